@@ -1,0 +1,117 @@
+#include "nibble_scan.h"
+
+#include "nibble_scan_kernels.h"
+
+#include <algorithm>
+
+namespace tamrack {
+
+namespace {
+
+// Turns the bit choice into one masked compare per element: (byte & mask) == value. The high
+// four bits of b equal p exactly when (b & 0xF0) == p << 4, so no shift is needed per byte.
+bool compilePattern(const NibblePattern& pattern, BitChoice bits, CompiledPattern& out) {
+    out.length = pattern.size();
+    out.prefixLength = std::min<std::size_t>(pattern.size(), MaxPrefixLength);
+    out.mask.resize(pattern.size());
+    out.value.resize(pattern.size());
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        const std::int32_t v = pattern[k];
+        if (v < 0 || v > 15) {
+            return false; // no byte's selected value can equal it
+        }
+        const auto value = static_cast<std::uint8_t>(v);
+        switch (bits) {
+        case BitChoice::Low:
+            out.mask[k] = 0x0F;
+            out.value[k] = value;
+            break;
+        case BitChoice::High:
+            out.mask[k] = 0xF0;
+            out.value[k] = static_cast<std::uint8_t>(value << 4);
+            break;
+        case BitChoice::Whole:
+        default:
+            // Any state other than unchecked and checked compares the whole byte.
+            out.mask[k] = 0xFF;
+            out.value[k] = value;
+            break;
+        }
+    }
+    return true;
+}
+
+using RangeKernel = void (*)(const std::uint8_t*, std::uint64_t, std::uint64_t,
+                             const CompiledPattern&, HitBuffer&);
+
+RangeKernel kernelFor(ScanKernel kernel) {
+    switch (kernel) {
+#if TAMRACK_SCAN_X86
+    case ScanKernel::Avx2:
+        return &scanRangeAvx2;
+    case ScanKernel::Sse2:
+        return &scanRangeSse2;
+#endif
+    case ScanKernel::Auto: {
+        const auto available = AvailableScanKernels();
+        return kernelFor(available.back());
+    }
+    default:
+        return &scanRangeScalar;
+    }
+}
+
+} // namespace
+
+std::vector<ScanKernel> AvailableScanKernels() {
+    std::vector<ScanKernel> kernels{ScanKernel::Scalar};
+#if TAMRACK_SCAN_X86
+    kernels.push_back(ScanKernel::Sse2); // every x86-64 processor has SSE2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+        kernels.push_back(ScanKernel::Avx2);
+    }
+#endif
+    return kernels;
+}
+
+const char* ScanKernelName(ScanKernel kernel) {
+    switch (kernel) {
+    case ScanKernel::Auto:
+        return "auto";
+    case ScanKernel::Scalar:
+        return "scalar";
+    case ScanKernel::Sse2:
+        return "sse2";
+    case ScanKernel::Avx2:
+        return "avx2";
+    }
+    return "?";
+}
+
+void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern,
+                 BitChoice bits, ScanSink& sink, ScanKernel kernel) {
+    if (pattern.empty() || bytes.size() < pattern.size()) {
+        return;
+    }
+    CompiledPattern compiled;
+    const bool canMatch = compilePattern(pattern, bits, compiled);
+    const RangeKernel scanRange = kernelFor(kernel);
+    const std::uint64_t positionCount = bytes.size() - pattern.size() + 1;
+    HitBuffer hits(sink);
+
+    std::uint64_t next = 0;
+    while (next < positionCount) {
+        const std::uint64_t granted = std::min(sink.yield(positionCount - next), positionCount - next);
+        if (granted == 0) {
+            return;
+        }
+        if (canMatch) {
+            scanRange(bytes.data(), next, next + granted, compiled, hits);
+            hits.flush();
+        }
+        next += granted;
+    }
+}
+
+} // namespace tamrack

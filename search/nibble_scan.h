@@ -1,0 +1,55 @@
+#pragma once
+
+#include "nibble_pattern.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tamrack {
+
+// Which four bits of each byte are compared with the pattern; the values are the states of the
+// window's "Use High Bits" check box.
+enum class BitChoice : std::int32_t {
+    Low = 0,   // unchecked: the low four bits
+    High = 1,  // checked: the high four bits
+    Whole = 2, // grayed: the whole byte, so only bytes 0x00..0x0F can take part in a hit
+};
+
+// The two calls through which a scan talks to whoever runs it.
+class ScanSink {
+public:
+    virtual ~ScanSink() = default;
+
+    // The yield. Called before start positions, with `wanted` >= 1: the number of start
+    // positions that remain. The answer is how many of them the scan may take before it asks
+    // again; 0 ends the scan at once, without comparing at the next position. Answering k
+    // stands for k yields that each said "go on": one yield before every start position, with
+    // the sink free to let events run only at the first of them. A sink that answers 1 is
+    // asked before every single start position.
+    virtual std::uint64_t yield(std::uint64_t wanted) = 0;
+
+    // The report. `hitOffsets` holds byte offsets of hits in ascending order; the run of a hit
+    // at offset s is bytes [s, s + L) of the scanned buffer. Hits overlap: "11" in 11 11 11
+    // hits at 0 and 1. Every hit is reported only after the yield that covers its start
+    // position said "go on", and before the scan yields again, so a sink that stops the scan
+    // never sees a hit from a position it did not allow. May throw; the scan then ends with
+    // the exception and the hits already reported stand.
+    virtual void report(std::span<const std::uint64_t> hitOffsets) = 0;
+};
+
+// The scan kernels; Auto picks the widest the processor has.
+enum class ScanKernel { Auto, Scalar, Sse2, Avx2 };
+
+// The kernels this build can run on this processor, Scalar first.
+std::vector<ScanKernel> AvailableScanKernels();
+const char* ScanKernelName(ScanKernel kernel);
+
+// Tries the pattern at every start offset 0..N-L of `bytes`, in ascending order, and reports
+// each offset where the selected bits of L consecutive bytes equal the pattern's values one by
+// one. Offsets are 64-bit byte offsets into `bytes`. An empty pattern, or a buffer shorter than
+// the pattern, has no start offsets: the sink is not called at all.
+void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern,
+                 BitChoice bits, ScanSink& sink, ScanKernel kernel = ScanKernel::Auto);
+
+} // namespace tamrack

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "byte_buffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tamrack {
+
+// The file being searched. It is only ever opened for reading: Tamrack never writes to a
+// searched file. Every failure is thrown as FailureError with the program's numbering.
+// Paths are in the file system's own encoding (bytes on POSIX).
+class SearchedFile {
+public:
+    SearchedFile() = default;
+    ~SearchedFile();
+    SearchedFile(const SearchedFile&) = delete;
+    SearchedFile& operator=(const SearchedFile&) = delete;
+
+    // The length of the named file, without opening it. A missing file fails with 53, an empty
+    // path with 52.
+    static std::uint64_t LengthByName(const std::string& path);
+
+    // Opens the file for reading. Only a regular file opens: a folder, device, FIFO or socket
+    // fails with 75, and opening never blocks (a FIFO without a writer).
+    void open(const std::string& path);
+    bool isOpen() const { return m_fd >= 0; }
+    // The length of the open file when it was opened.
+    std::uint64_t length() const { return m_length; }
+    // Reads the whole file from its first byte into a buffer of exactly length() bytes. A file
+    // that shrank since it was opened fails with 62; growth after opening is not read.
+    ByteBuffer readAll();
+    void close() noexcept;
+
+    // Deletes the named file, only when it still is a regular file of length 0: a file that
+    // has been given bytes or replaced since it was looked at is kept (75).
+    static void DeleteEmptyFile(const std::string& path);
+
+    // Lets tests make reads fail: called before each read with the offset about to be read;
+    // a non-zero answer is taken as that read's errno.
+    using ReadFaultHook = std::function<int(std::uint64_t byteOffset)>;
+    static void SetReadFaultHookForTesting(ReadFaultHook hook);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_length = 0;
+};
+
+} // namespace tamrack

@@ -1,0 +1,115 @@
+#include "searched_file.h"
+
+#include "failure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamrack {
+
+namespace {
+
+SearchedFile::ReadFaultHook& readFaultHook() {
+    static SearchedFile::ReadFaultHook hook;
+    return hook;
+}
+
+// One read call never asks for more than this; Linux caps a read near 2 GiB anyway.
+constexpr std::size_t MaxReadChunk = std::size_t{1} << 30;
+
+} // namespace
+
+SearchedFile::~SearchedFile() { close(); }
+
+std::uint64_t SearchedFile::LengthByName(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        ThrowFailure(FailureNumber::BadFileName);
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        ThrowErrno(errno);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+void SearchedFile::open(const std::string& path) {
+    close();
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        ThrowFailure(FailureNumber::BadFileName);
+    }
+    // O_NONBLOCK keeps a FIFO without a writer from hanging the window; it changes nothing for
+    // the regular files that are all we go on to read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        ThrowErrno(errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowErrno(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A device or FIFO reports length 0; it must never be offered for deletion.
+        ::close(fd);
+        ThrowFailure(FailureNumber::PathFileAccessError);
+    }
+    m_fd = fd;
+    m_length = static_cast<std::uint64_t>(info.st_size);
+}
+
+ByteBuffer SearchedFile::readAll() {
+    ByteBuffer buffer(m_length);
+    std::uint64_t done = 0;
+    while (done < m_length) {
+        if (const auto& hook = readFaultHook()) {
+            if (const int injected = hook(done)) {
+                ThrowErrno(injected);
+            }
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(m_length - done, MaxReadChunk));
+        const ssize_t got = ::pread(m_fd, buffer.data() + done, want, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno);
+        }
+        if (got == 0) {
+            ThrowFailure(FailureNumber::InputPastEndOfFile);
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return buffer;
+}
+
+void SearchedFile::close() noexcept {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_length = 0;
+}
+
+void SearchedFile::DeleteEmptyFile(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        ThrowFailure(FailureNumber::BadFileName);
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        ThrowErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size != 0) {
+        ThrowFailure(FailureNumber::PathFileAccessError);
+    }
+    if (::unlink(path.c_str()) != 0) {
+        ThrowErrno(errno);
+    }
+}
+
+void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) { readFaultHook() = std::move(hook); }
+
+} // namespace tamrack

@@ -1,0 +1,207 @@
+#include "scan_test_support.h"
+
+#include "search/nibble_pattern.h"
+#include "search/nibble_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+
+namespace tamrack {
+namespace {
+
+using testing::hexBytes;
+using testing::RecordingSink;
+
+std::string scanToText(const std::vector<std::uint8_t>& bytes, const std::u16string& typed,
+                       BitChoice bits, ScanKernel kernel, std::uint64_t grant = 1) {
+    const NibblePattern pattern = NormalizePattern(typed).values;
+    RecordingSink sink(bytes, pattern.size());
+    sink.grant = grant;
+    ScanNibbles(bytes, pattern, bits, sink, kernel);
+    return sink.joined();
+}
+
+// The reference: the scan exactly as described, one position and one element at a time.
+std::vector<std::uint64_t> referenceHits(std::span<const std::uint8_t> bytes,
+                                         const NibblePattern& pattern, BitChoice bits) {
+    std::vector<std::uint64_t> hits;
+    if (pattern.empty() || bytes.size() < pattern.size()) {
+        return hits;
+    }
+    for (std::size_t s = 0; s + pattern.size() <= bytes.size(); ++s) {
+        bool equal = true;
+        for (std::size_t k = 0; k < pattern.size() && equal; ++k) {
+            int b = bytes[s + k];
+            if (bits == BitChoice::High) {
+                b /= 16;
+            }
+            const int selected = bits == BitChoice::Low ? b % 16 : b;
+            equal = selected == pattern[k];
+        }
+        if (equal) {
+            hits.push_back(s);
+        }
+    }
+    return hits;
+}
+
+struct ScanCase {
+    const char* name;
+    const char* bytes;
+    std::u16string typed;
+    BitChoice bits;
+    const char* lines;
+};
+
+class ScanTableTest : public ::testing::TestWithParam<std::tuple<ScanCase, ScanKernel>> {};
+
+TEST_P(ScanTableTest, ListsEveryHitInOrder) {
+    const auto& [c, kernel] = GetParam();
+    const auto bytes = hexBytes(c.bytes);
+    EXPECT_EQ(scanToText(bytes, c.typed, c.bits, kernel), c.lines);
+    // Granting every position at once must change nothing that can be seen.
+    EXPECT_EQ(scanToText(bytes, c.typed, c.bits, kernel, UINT64_MAX), c.lines);
+}
+
+constexpr const char* Eight = "00 13 24 35 46 13 24 35";
+
+const ScanCase ScanCases[] = {
+    {"low_345", Eight, u"345", BitChoice::Low, "1-  132435 | 5-  132435"},
+    {"high_123", Eight, u"123", BitChoice::High, "1-  132435 | 5-  132435"},
+    {"low_46_none", Eight, u"46", BitChoice::Low, ""},
+    {"high_4", Eight, u"4", BitChoice::High, "4-  46"},
+    {"exactly_pattern_length", "13 24", u"34", BitChoice::Low, "0-  1324"},
+    {"one_byte_short", "13", u"34", BitChoice::Low, ""},
+    {"overlap_11_in_111", "11 11 11", u"11", BitChoice::Low, "0-  1111 | 1-  1111"},
+    {"five_a", "05 0A", u"5A", BitChoice::Low, "0-  050A"},
+    {"low_5", "05 15 25", u"5", BitChoice::Low, "0-  05 | 1-  15 | 2-  25"},
+    {"high_5", "05 15 25", u"5", BitChoice::High, ""},
+    {"whole_5", "05 15 25", u"5", BitChoice::Whole, "0-  05"},
+    {"whole_needs_high_zero", "F0 00 10 0F", u"0", BitChoice::Whole, "1-  00"},
+    {"normalised_letters", "0A 0B 0C 0E 0F", u"sVxRg", BitChoice::Low, "0-  0A0B0C0E0F"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanTableTest,
+    ::testing::Combine(::testing::ValuesIn(ScanCases),
+                       ::testing::ValuesIn(AvailableScanKernels())),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               ScanKernelName(std::get<1>(info.param));
+    });
+
+TEST(ScanNibbles, HitAtOffset255HasOffsetTextFF) {
+    std::vector<std::uint8_t> bytes(300, 0x11);
+    bytes[255] = 0x07;
+    for (const ScanKernel kernel : AvailableScanKernels()) {
+        EXPECT_EQ(scanToText(bytes, u"7", BitChoice::Low, kernel), "FF-  07")
+            << ScanKernelName(kernel);
+    }
+}
+
+// Every kernel, with every way of granting positions, must print what the plain loop finds,
+// and must not read a byte outside the span it was given: the bytes around the span would
+// match too, so an over-read shows as an extra hit.
+TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
+    std::mt19937_64 random(20261213);
+    const auto kernels = AvailableScanKernels();
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t length = random() % 300;
+        const std::size_t patternLength = 1 + random() % 9;
+        const auto bits = static_cast<BitChoice>(random() % 3);
+        // Few distinct values, so hits and near misses are common.
+        const unsigned alphabet = 1 + static_cast<unsigned>(random() % 4);
+        std::vector<std::uint8_t> storage(length + 2 * 64, 0);
+        NibblePattern pattern(patternLength);
+        for (auto& v : pattern) {
+            v = static_cast<std::int32_t>(random() % alphabet);
+        }
+        for (auto& b : storage) {
+            const auto nibble = static_cast<std::uint8_t>(random() % alphabet);
+            const auto other = static_cast<std::uint8_t>(random() % (bits == BitChoice::Whole ? 2 : 16));
+            b = bits == BitChoice::High ? static_cast<std::uint8_t>(nibble << 4 | other)
+                                        : static_cast<std::uint8_t>(other << 4 | nibble);
+        }
+        // The outside bytes copy the pattern's first element, so a read past either end of the
+        // span would find a hit the reference does not.
+        const std::span<const std::uint8_t> bytes(storage.data() + 64, length);
+        const auto expected = referenceHits(bytes, pattern, bits);
+        std::vector<std::string> expectedLines;
+        for (const auto offset : expected) {
+            expectedLines.push_back(FormatMatchLine(offset, bytes.subspan(offset, patternLength)));
+        }
+        for (const ScanKernel kernel : kernels) {
+            for (const std::uint64_t grant : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3},
+                                              std::uint64_t{63}, std::uint64_t{65}, UINT64_MAX}) {
+                RecordingSink sink(bytes, patternLength);
+                sink.grant = grant;
+                ScanNibbles(bytes, pattern, bits, sink, kernel);
+                ASSERT_EQ(sink.lines, expectedLines)
+                    << "kernel " << ScanKernelName(kernel) << " grant " << grant << " length "
+                    << length << " L " << patternLength << " bits " << static_cast<int>(bits);
+                const std::uint64_t positions = length >= patternLength ? length - patternLength + 1 : 0;
+                ASSERT_EQ(sink.yields, positions);
+            }
+        }
+    }
+}
+
+TEST(ScanNibbles, YieldsBeforeEveryStartPositionAndStopsAtOnce) {
+    // 10 bytes of 0x01, pattern "1": every position is a hit.
+    const std::vector<std::uint8_t> bytes(10, 0x01);
+    const NibblePattern pattern = NormalizePattern(u"1").values;
+    for (const ScanKernel kernel : AvailableScanKernels()) {
+        for (const std::uint64_t stopAt : {0, 1, 4, 9}) {
+            RecordingSink sink(bytes, 1);
+            sink.grant = UINT64_MAX;
+            sink.stopAt = stopAt;
+            ScanNibbles(bytes, pattern, BitChoice::Low, sink, kernel);
+            // The yield before position stopAt said stop: it was asked, and nothing at or after
+            // that position was compared or reported.
+            EXPECT_EQ(sink.lines.size(), stopAt) << ScanKernelName(kernel);
+            EXPECT_EQ(sink.yields, stopAt + 1);
+        }
+    }
+}
+
+TEST(ScanNibbles, NoStartPositionsMeansNoCalls) {
+    RecordingSink sink({}, 0);
+    const std::vector<std::uint8_t> bytes = hexBytes("01 02");
+    ScanNibbles(bytes, NibblePattern{}, BitChoice::Low, sink);
+    ScanNibbles(bytes, NibblePattern{1, 2, 3}, BitChoice::Low, sink);
+    ScanNibbles({}, NibblePattern{1}, BitChoice::Low, sink);
+    EXPECT_EQ(sink.yields, 0u);
+    EXPECT_TRUE(sink.lines.empty());
+}
+
+TEST(ScanNibbles, ValuesOutsideANibbleNeverMatchButStillYield) {
+    const std::vector<std::uint8_t> bytes = hexBytes("10 10 10");
+    for (const std::int32_t value : {-1, 16, 0x10}) {
+        RecordingSink sink(bytes, 1);
+        ScanNibbles(bytes, NibblePattern{value}, BitChoice::Whole, sink);
+        EXPECT_TRUE(sink.lines.empty()) << value;
+        EXPECT_EQ(sink.yields, 3u);
+    }
+}
+
+TEST(ScanNibbles, AReportThatThrowsEndsTheScanWithTheHitsSoFar) {
+    struct FullSink : ScanSink {
+        std::uint64_t yield(std::uint64_t) override { return 1; }
+        void report(std::span<const std::uint64_t> hits) override {
+            if (seen + hits.size() > 3) {
+                throw std::runtime_error("list full");
+            }
+            seen += hits.size();
+        }
+        std::size_t seen = 0;
+    } sink;
+    const std::vector<std::uint8_t> bytes(10, 0x00);
+    EXPECT_THROW(ScanNibbles(bytes, NibblePattern{0}, BitChoice::Low, sink), std::runtime_error);
+    EXPECT_EQ(sink.seen, 3u);
+}
+
+} // namespace
+} // namespace tamrack
