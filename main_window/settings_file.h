@@ -1,0 +1,35 @@
+#pragma once
+
+// The settings file "Tamrack.cfg" beside the executable: three lines (path box, search box,
+// check box state), in the system's 8-bit code page, each ended by CR LF.
+
+#include "shared/failure.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tamrack {
+
+struct WindowSettings {
+    QString path;
+    QString search;
+    std::int32_t checkState = 0; // 0 unchecked, 1 checked, 2 grayed
+};
+
+// The program folder joined with `fileName` through AddBackslash.
+QString ProgramFolderFile(const QString& fileName);
+// ProgramFolderFile("Tamrack.cfg").
+QString SettingsFileName();
+// ProgramFolderFile("dragonw2.nes"): the path box's default.
+QString DefaultSearchPath();
+
+// The three values, or nothing when the file cannot be read completely or breaks the rules.
+std::optional<WindowSettings> ReadSettingsFile(const QString& fileName);
+
+// Replaces the file whole with the three lines, or leaves the old file as it was. Returns the
+// failure when it could not.
+std::optional<Failure> WriteSettingsFile(const QString& fileName, const WindowSettings& settings);
+
+} // namespace tamrack
