@@ -1,0 +1,29 @@
+#pragma once
+
+// The file-system side of the settings file, in bytes and native path bytes: a bounded read
+// that never blocks and an all-or-nothing replace. One implementation per platform, chosen by
+// CMake; standard library and the platform's own calls only.
+
+#include "shared/failure.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamrack {
+
+// The whole content of the regular file `path`, or nothing when it cannot be opened, is not a
+// regular file (folder, FIFO, device, socket), holds more than `maxBytes` or fails to read.
+// Returns at once for a FIFO without a writer, a symlink loop or a huge file: it never reads
+// more than `maxBytes` + 1 bytes.
+std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Replaces the file `path` with exactly `bytes`: they go to a new file in the same folder,
+// reach the disk, and only then take the old file's name. On any failure (and after a crash or
+// kill at any point) the old file is left as it was, and the failure is returned. A symlink is
+// followed, so its target is replaced; an existing file keeps its permission bits; an existing
+// file that we may not write is a failure (Permission denied), not silently replaced.
+std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_view bytes);
+
+} // namespace tamrack
