@@ -1,0 +1,29 @@
+#pragma once
+
+#include "browse_dialog/file_system_source.h"
+
+#include <QComboBox>
+
+namespace tamrack {
+
+// The drive box: a drop-down list of the volumes. It reports a change of drive, whether the
+// user picked it with the mouse or the keyboard; filling it reports nothing.
+class DriveCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveCombo(QWidget* parent = nullptr);
+
+    // Offers `volumes` and shows the one whose root is `currentRoot` (the first when none is).
+    void fill(const QList<Volume>& volumes, const QString& currentRoot);
+
+    // The text of the entry shown.
+    QString currentEntry() const { return currentText(); }
+
+signals:
+    void driveChanged();
+
+private:
+    bool m_filling = false;
+};
+
+} // namespace tamrack

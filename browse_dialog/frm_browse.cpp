@@ -1,0 +1,193 @@
+#include "frm_browse.h"
+
+#include "browse_dialog/browse_message.h"
+#include "browse_dialog/drive_combo.h"
+#include "browse_dialog/drive_designation.h"
+#include "browse_dialog/file_list.h"
+#include "browse_dialog/file_system_source.h"
+#include "browse_dialog/folder_list.h"
+#include "browse_dialog/mdl_browse.h"
+#include "shared/add_backslash.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tamrack {
+
+namespace {
+
+constexpr int EnterKey = 13;
+
+// Positions and sizes are laid out in twips, 15 to the pixel.
+QRect fromTwips(int left, int top, int width, int height) {
+    const auto pixels = [](int twips) { return (twips + 7) / 15; };
+    return {pixels(left), pixels(top), pixels(width), pixels(height)};
+}
+
+const QString OkFontFamily = QStringLiteral("MS Sans Serif");
+
+// OK's caption asks for a font that few systems have; whatever stands in for it must stay bold,
+// so the stand-in is named rather than left to the fallback, which could pick anything.
+void substituteOkFont() {
+    if (QFontDatabase::hasFamily(OkFontFamily) || !QFont::substitutes(OkFontFamily).isEmpty()) {
+        return;
+    }
+    QFont::insertSubstitutions(OkFontFamily, {QStringLiteral("Liberation Sans"),
+                                              QStringLiteral("DejaVu Sans Condensed"),
+                                              QStringLiteral("DejaVu Sans")});
+}
+
+} // namespace
+
+frmBrowse::frmBrowse(FileSystemSource& source, QWidget* parent) : QDialog(parent) {
+    buildControls(source);
+    connectHandlers();
+    Form_Load();
+}
+
+frmBrowse::~frmBrowse() = default;
+
+void frmBrowse::buildControls(FileSystemSource& source) {
+    setObjectName(QStringLiteral("frmBrowse"));
+    setWindowTitle(QStringLiteral("Browse..."));
+    // A fixed dialog frame with a close box and neither minimise nor maximise. Being a dialog it
+    // stays out of the task bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(fromTwips(0, 0, 4680, 3735).size());
+    // The same 8-point sans serif as the main window, which the layout is sized for.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    const auto place = [](QWidget* control, const QString& name, QRect where) {
+        control->setObjectName(name);
+        control->setGeometry(where);
+    };
+    // Created in tab order, which is also the focus chain.
+    m_driveBox = new DriveCombo(this);
+    place(m_driveBox, QStringLiteral("DriveBox"), fromTwips(120, 120, 1215, 315));
+    m_dirList = new FolderList(source, this);
+    place(m_dirList, QStringLiteral("DirList"), fromTwips(120, 480, 2175, 2565));
+    m_fileList = new FileList(source, this);
+    place(m_fileList, QStringLiteral("FileList"), fromTwips(2400, 480, 2175, 2625));
+    m_txtFileType = new QLineEdit(QStringLiteral("*.*"), this);
+    place(m_txtFileType, QStringLiteral("txtFileType"), fromTwips(1440, 120, 855, 285));
+    m_cmdOK = new QPushButton(QStringLiteral("&OK"), this);
+    place(m_cmdOK, QStringLiteral("cmdOK"), fromTwips(3120, 3240, 1455, 375));
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    place(m_cmdCancel, QStringLiteral("cmdCancel"), fromTwips(120, 3240, 1575, 375));
+    m_txtFileName = new QLineEdit(this);
+    place(m_txtFileName, QStringLiteral("txtFileName"), fromTwips(2400, 120, 2175, 285));
+
+    substituteOkFont();
+    QFont okFont(OkFontFamily);
+    okFont.setPointSizeF(8.25);
+    okFont.setBold(true);
+    m_cmdOK->setFont(okFont);
+    m_cmdOK->setDefault(true);
+
+    QWidget::setTabOrder(m_driveBox, m_dirList);
+    QWidget::setTabOrder(m_dirList, m_fileList);
+    QWidget::setTabOrder(m_fileList, m_txtFileType);
+    QWidget::setTabOrder(m_txtFileType, m_cmdOK);
+    QWidget::setTabOrder(m_cmdOK, m_cmdCancel);
+    QWidget::setTabOrder(m_cmdCancel, m_txtFileName);
+    m_driveBox->setFocus();
+
+    // The design values: everything starts on the process's current drive and folder.
+    const QString current = source.currentFolder();
+    m_driveBox->fill(source.volumes(), source.volumeRootOf(current));
+    m_dirList->setPath(current);
+    m_fileList->setPattern(QStringLiteral("*.*"));
+    m_fileList->setPath(current);
+}
+
+void frmBrowse::connectHandlers() {
+    connect(m_driveBox, &DriveCombo::driveChanged, this, &frmBrowse::DriveBox_Change);
+    connect(m_dirList, &FolderList::folderChanged, this, &frmBrowse::DirList_Change);
+    connect(m_dirList, &FolderList::characterTyped, this, &frmBrowse::dirList_KeyPress);
+    connect(m_fileList, &FileList::fileClicked, this, &frmBrowse::FileList_Click);
+    connect(m_fileList, &FileList::fileDoubleClicked, this, &frmBrowse::FileList_DblClick);
+    connect(m_txtFileType, &QLineEdit::textChanged, this, &frmBrowse::txtFileType_Change);
+    connect(m_cmdOK, &QPushButton::clicked, this, &frmBrowse::cmdOK_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &frmBrowse::cmdCancel_Click);
+}
+
+void frmBrowse::Form_Load() {
+    mdlBrowse::BrowseCancelled = mdlBrowse::TrueValue;
+}
+
+void frmBrowse::cmdOK_Click() {
+    QString folder = QDir::toNativeSeparators(m_fileList->path());
+    AddBackslash(folder);
+    const QString name = m_fileList->fileName();
+    mdlBrowse::BrowsePath = folder + name;
+    mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
+    done(QDialog::Accepted);
+}
+
+void frmBrowse::cmdCancel_Click() {
+    mdlBrowse::BrowseCancelled = mdlBrowse::TrueValue;
+    done(QDialog::Rejected);
+}
+
+void frmBrowse::DriveBox_Change() {
+    // The failure trap: on failure the lists stay where they were and the drive box keeps
+    // showing the drive that failed.
+    const QString letter = DriveLetterOf(m_driveBox->currentEntry());
+    const std::optional<Failure> failure = m_dirList->setPath(DriveDesignationOf(letter));
+    if (!failure) {
+        return;
+    }
+    QString message;
+    if (failure->number == FailureNumber::DeviceUnavailable) {
+        message = QStringLiteral("Drive ") + DriveLetterOf(m_driveBox->currentEntry()) +
+                  QStringLiteral(": not ready!");
+    } else {
+        message = QString::fromStdString(failure->text) + QStringLiteral("Code ") +
+                  QString::number(failure->number);
+    }
+    ShowBrowseMessage(this, message);
+}
+
+void frmBrowse::DirList_Change() {
+    m_fileList->setPath(m_dirList->path());
+}
+
+void frmBrowse::dirList_KeyPress(int keyAscii) {
+    if (keyAscii != EnterKey) {
+        return;
+    }
+    // No trap here: a highlighted folder that has gone away is simply not opened.
+    m_dirList->setPath(m_dirList->list(m_dirList->listIndex()));
+}
+
+void frmBrowse::FileList_Click() {
+    m_txtFileName->setText(m_fileList->list(m_fileList->listIndex()));
+}
+
+void frmBrowse::FileList_DblClick() {
+    cmdOK_Click();
+}
+
+void frmBrowse::txtFileType_Change() {
+    m_fileList->setPattern(m_txtFileType->text());
+}
+
+void frmBrowse::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_cmdCancel->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tamrack

@@ -1,0 +1,146 @@
+#include "posix_file_system_source.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tamrack {
+
+namespace {
+
+// File systems that hold no files a person would search: kernel interfaces and the like.
+bool isPseudoFileSystem(const QByteArray& type) {
+    static const QByteArray pseudo[] = {
+        "proc",        "sysfs",   "cgroup",    "cgroup2",    "devpts",      "devtmpfs",
+        "mqueue",      "debugfs", "tracefs",   "securityfs", "pstore",      "bpf",
+        "configfs",    "fusectl", "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs",
+        "rpc_pipefs",  "nsfs",    "selinuxfs", "ramfs",      "nfsd",        "fuse.gvfsd-fuse",
+        "fuse.portal", "squashfs"};
+    return std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo);
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The failure for a volume that cannot be opened: refused access keeps its own number, anything
+// else means the device is not there to be read.
+Failure volumeFailure(int errnoValue) {
+    if (errnoValue == EACCES || errnoValue == EPERM) {
+        return MakeFailure(FailureNumber::PermissionDenied);
+    }
+    return MakeFailure(FailureNumber::DeviceUnavailable);
+}
+
+} // namespace
+
+void SortNamesForListing(QStringList& names) {
+    // Case-folding each name once keeps the comparisons cheap on a folder of 100,000 files.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (QString& name : names) {
+        keyed.emplace_back(name.toCaseFolded(), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& entry : keyed) {
+        names.push_back(std::move(entry.second));
+    }
+}
+
+QList<Volume> PosixFileSystemSource::volumes() const {
+    QList<Volume> result;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || isPseudoFileSystem(storage.fileSystemType())) {
+            continue;
+        }
+        const QString root = storage.rootPath();
+        // Containers mount single files (/etc/hosts) too; only a folder can be opened.
+        if (!QFileInfo(root).isDir()) {
+            continue;
+        }
+        const bool known = std::any_of(result.cbegin(), result.cend(),
+                                       [&](const Volume& volume) { return volume.root == root; });
+        if (!known) {
+            result.push_back(Volume{root, root, root});
+        }
+    }
+    std::sort(result.begin(), result.end(),
+              [](const Volume& a, const Volume& b) { return a.root < b.root; });
+    return result;
+}
+
+QString PosixFileSystemSource::currentFolder() const {
+    return QDir::currentPath();
+}
+
+FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
+    const QList<Volume> mounted = volumes();
+    const auto volume = std::find_if(mounted.cbegin(), mounted.cend(),
+                                     [&](const Volume& v) { return v.designation == designation; });
+    if (volume == mounted.cend()) {
+        return {QString(), MakeFailure(FailureNumber::DeviceUnavailable)};
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(volume->root).constData()));
+    if (!dir) {
+        return {QString(), volumeFailure(errno)};
+    }
+    return {volume->root, std::nullopt};
+}
+
+ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind kind) {
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+    if (!dir) {
+        return {QStringList(), FailureFromErrno(errno)};
+    }
+    const int dirFd = dirfd(dir.get());
+    const bool wantFolders = kind == EntryKind::Folders;
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            if (fstatat(dirFd, name, &info, 0) != 0) {
+                continue; // a dangling link: nothing to open
+            }
+            isFolder = S_ISDIR(info.st_mode);
+            isFile = S_ISREG(info.st_mode);
+        }
+        if (wantFolders ? isFolder : isFile) {
+            names.push_back(QFile::decodeName(name));
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        return {QStringList(), FailureFromErrno(errno)};
+    }
+    SortNamesForListing(names);
+    return {names, std::nullopt};
+}
+
+} // namespace tamrack
+
+#include "browse_dialog/platform_file_system_source.h"
+
+namespace tamrack {
+
+std::unique_ptr<FileSystemSource> MakePlatformFileSystemSource() {
+    return std::make_unique<PosixFileSystemSource>();
+}
+
+} // namespace tamrack
