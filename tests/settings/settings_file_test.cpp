@@ -1,0 +1,263 @@
+#include "main_window/settings_file.h"
+
+#include "shared/failure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tamrack {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const std::optional<WindowSettings>& settings) {
+    if (!settings) {
+        return "no settings";
+    }
+    return "path=[" + settings->path.toStdString() + "] search=[" + settings->search.toStdString() +
+           "] check=" + std::to_string(settings->checkState);
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tamrack-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(m_dir);
+    }
+    QString path(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
+    void writeBytes(const char* name, const std::string& bytes) const {
+        std::ofstream(m_dir / name, std::ios::binary) << bytes;
+    }
+    std::string readBytes(const char* name) const {
+        std::ifstream in(m_dir / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The names in the folder, so a test sees a temporary file left behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(m_dir)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path m_dir;
+};
+
+const WindowSettings Example{QStringLiteral("C:\\Games\\dragonw2.nes"), QStringLiteral("12F3"), 1};
+
+TEST_F(SettingsFileTest, WritesExactlyTheThreeLinesAndReadsThemBack) {
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n");
+    EXPECT_EQ(describe(ReadSettingsFile(path("Tamrack.cfg"))), describe(Example));
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+TEST_F(SettingsFileTest, TwoWritesOfTheSameValuesAreByteIdentical) {
+    const WindowSettings grayed{QStringLiteral("/srv/roms/x.nes"), QString(), 2};
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), grayed), std::nullopt);
+    const std::string first = readBytes("Tamrack.cfg");
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), grayed), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), first);
+    EXPECT_EQ(first, "/srv/roms/x.nes\r\n\r\n2\r\n");
+}
+
+TEST_F(SettingsFileTest, ALongerOldFileIsReplacedWhole) {
+    writeBytes("Tamrack.cfg", "C:\\a\\very\\long\\old\\path\\name.nes\r\n0123456789ABCDEF\r\n0\r\n"
+                              "trailing old text that must not survive\r\n");
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), WindowSettings{"a", "1", 0}), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "a\r\n1\r\n0\r\n");
+}
+
+TEST_F(SettingsFileTest, AFailedReadIsFollowedByANormalWrite) {
+    writeBytes("Tamrack.cfg", "only one line\r\n");
+    EXPECT_EQ(ReadSettingsFile(path("Tamrack.cfg")), std::nullopt);
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    EXPECT_EQ(describe(ReadSettingsFile(path("Tamrack.cfg"))), describe(Example));
+}
+
+TEST_F(SettingsFileTest, TextGoesThroughTheSystemCodePage) {
+    // The system code page is UTF-8 here. An unpaired surrogate is the one character UTF-8
+    // cannot hold, and it is written as "?".
+    const WindowSettings written{
+        QString::fromUtf8("/home/\xD0\xB8\xE2\x82\xAC/\xF0\x9F\x8E\xAE.nes"),
+        QStringLiteral("1") + QChar(0xD800) + QStringLiteral("2"), 0};
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), written), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"),
+              "/home/\xD0\xB8\xE2\x82\xAC/\xF0\x9F\x8E\xAE.nes\r\n1?2\r\n0\r\n");
+    const auto read = ReadSettingsFile(path("Tamrack.cfg"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->path, written.path);
+    EXPECT_EQ(read->search, QStringLiteral("1?2"));
+}
+
+TEST_F(SettingsFileTest, ASymlinkedSettingsFileStaysLinked) {
+    writeBytes("real.cfg", "old\r\n\r\n0\r\n");
+    fs::create_symlink(m_dir / "real.cfg", m_dir / "Tamrack.cfg");
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "Tamrack.cfg"));
+    EXPECT_EQ(readBytes("real.cfg"), "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n");
+}
+
+TEST_F(SettingsFileTest, AnExistingFileKeepsItsPermissions) {
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    fs::permissions(m_dir / "Tamrack.cfg",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    EXPECT_EQ(fs::status(m_dir / "Tamrack.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// What is not a small regular file reads as no settings at once; a FIFO that blocked or a
+// huge file read whole would hold the test up until ctest's timeout.
+TEST_F(SettingsFileTest, WhatIsNotASettingsFileReadsAsNothing) {
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(m_dir / "folder");
+    {
+        std::ofstream huge(m_dir / "huge", std::ios::binary);
+        huge << "a\r\nb\r\n1\r\n";
+    }
+    fs::resize_file(m_dir / "huge", std::uintmax_t{512} << 20); // sparse: costs no disk
+    fs::create_symlink(m_dir / "loop2", m_dir / "loop1");
+    fs::create_symlink(m_dir / "loop1", m_dir / "loop2");
+
+    for (const char* name : {"fifo", "folder", "huge", "loop1", "missing"}) {
+        EXPECT_EQ(ReadSettingsFile(path(name)), std::nullopt) << name;
+    }
+    EXPECT_EQ(ReadSettingsFile(QStringLiteral("/dev/zero")), std::nullopt);
+    EXPECT_EQ(ReadSettingsFile(QString()), std::nullopt);
+}
+
+struct WriteFailureCase {
+    const char* name;
+    const char* relativePath; // under the temporary folder; "" for the empty name
+    std::int32_t expected;
+};
+
+void PrintTo(const WriteFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WriteFailureTest : public SettingsFileTest,
+                         public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, ReportsTheFailureInTheProgramsNumbering) {
+    writeBytes("file", "x");
+    fs::create_directory(m_dir / "Tamrack.cfg.folder");
+    const WriteFailureCase& row = GetParam();
+    const QString name = *row.relativePath ? path(row.relativePath) : QString();
+    const auto failure = WriteSettingsFile(name, Example);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, row.expected);
+    EXPECT_EQ(failure->text, MakeFailure(row.expected).text);
+    EXPECT_EQ(readBytes("file"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writing, WriteFailureTest,
+    ::testing::Values(
+        WriteFailureCase{"folder_missing", "no/such/Tamrack.cfg", FailureNumber::PathNotFound},
+        WriteFailureCase{"folder_is_a_file", "file/Tamrack.cfg", FailureNumber::PathNotFound},
+        WriteFailureCase{"name_is_a_folder", "Tamrack.cfg.folder",
+                         FailureNumber::PathFileAccessError},
+        WriteFailureCase{"empty_name", "", FailureNumber::BadFileName}),
+    [](const ::testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
+
+// Runs `write` in a child process after `prepare`, and returns the failure number that the
+// child's WriteSettingsFile gave (0 for none), or -1 when the child did not finish normally.
+template <typename Prepare> int failureNumberInChild(const QString& fileName, Prepare prepare) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!prepare()) {
+            _exit(255);
+        }
+        const auto failure = WriteSettingsFile(fileName, Example);
+        _exit(failure ? failure->number : 0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Root writes anywhere, so permission is taken away by dropping to "nobody" in a child.
+bool becomeNobody() {
+    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+}
+
+TEST_F(SettingsFileTest, AFolderWeMayNotWriteKeepsTheOldFile) {
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    // The file itself may be written by anyone, so only the folder stands in the way.
+    fs::permissions(m_dir / "Tamrack.cfg", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::others_read | fs::perms::others_write);
+    if (geteuid() != 0) {
+        fs::permissions(m_dir, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), becomeNobody),
+              FailureNumber::PermissionDenied);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileInAWritableFolderIsNotReplaced) {
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    fs::permissions(m_dir, fs::perms::all); // anyone may create and rename here
+    fs::permissions(m_dir / "Tamrack.cfg", fs::perms::owner_read | fs::perms::others_read);
+    if (geteuid() != 0) {
+        // The owner of a file could make it writable again; the file here is refused as is.
+        fs::permissions(m_dir / "Tamrack.cfg", fs::perms::owner_write, fs::perm_options::remove);
+    }
+    EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), becomeNobody),
+              FailureNumber::PermissionDenied);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+// A full disk met halfway through the write: the file-size limit stops the write after a few
+// bytes with EFBIG, as a full disk stops it with ENOSPC.
+TEST_F(SettingsFileTest, AWriteCutShortKeepsTheOldFile) {
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    const auto limitFileSize = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{10, 10};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), limitFileSize), FailureNumber::DiskFull);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+TEST(ProgramFolderTest, JoinsTheProgramsFolderWithOneSeparator) {
+    int argc = 1;
+    char name[] = "settings_file_test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    EXPECT_EQ(SettingsFileName(), folder + QDir::separator() + QStringLiteral("Tamrack.cfg"));
+    EXPECT_EQ(DefaultSearchPath(), folder + QDir::separator() + QStringLiteral("dragonw2.nes"));
+}
+
+} // namespace
+} // namespace tamrack
