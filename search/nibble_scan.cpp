@@ -13,30 +13,27 @@ namespace {
 bool compilePattern(const NibblePattern& pattern, BitChoice bits, CompiledPattern& out) {
     out.length = pattern.size();
     out.prefixLength = std::min<std::size_t>(pattern.size(), MaxPrefixLength);
-    out.mask.resize(pattern.size());
+    switch (bits) {
+    case BitChoice::Low:
+        out.mask = 0x0F;
+        break;
+    case BitChoice::High:
+        out.mask = 0xF0;
+        break;
+    case BitChoice::Whole:
+    default:
+        // Any state other than unchecked and checked compares the whole byte.
+        out.mask = 0xFF;
+        break;
+    }
+    const int shift = bits == BitChoice::High ? 4 : 0;
     out.value.resize(pattern.size());
     for (std::size_t k = 0; k < pattern.size(); ++k) {
         const std::int32_t v = pattern[k];
         if (v < 0 || v > 15) {
             return false; // no byte's selected value can equal it
         }
-        const auto value = static_cast<std::uint8_t>(v);
-        switch (bits) {
-        case BitChoice::Low:
-            out.mask[k] = 0x0F;
-            out.value[k] = value;
-            break;
-        case BitChoice::High:
-            out.mask[k] = 0xF0;
-            out.value[k] = static_cast<std::uint8_t>(value << 4);
-            break;
-        case BitChoice::Whole:
-        default:
-            // Any state other than unchecked and checked compares the whole byte.
-            out.mask[k] = 0xFF;
-            out.value[k] = value;
-            break;
-        }
+        out.value[k] = static_cast<std::uint8_t>(v << shift);
     }
     return true;
 }
@@ -68,7 +65,10 @@ std::vector<ScanKernel> AvailableScanKernels() {
 #if TAMRACK_SCAN_X86
     kernels.push_back(ScanKernel::Sse2); // every x86-64 processor has SSE2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    // The AVX2 kernel also counts and finds bits with POPCNT and TZCNT (BMI1), which every
+    // processor with AVX2 has; asking for them too costs nothing.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("popcnt")) {
         kernels.push_back(ScanKernel::Avx2);
     }
 #endif
@@ -89,8 +89,8 @@ const char* ScanKernelName(ScanKernel kernel) {
     return "?";
 }
 
-void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern,
-                 BitChoice bits, ScanSink& sink, ScanKernel kernel) {
+void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern, BitChoice bits,
+                 ScanSink& sink, ScanKernel kernel) {
     if (pattern.empty() || bytes.size() < pattern.size()) {
         return;
     }
@@ -102,13 +102,13 @@ void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& patte
 
     std::uint64_t next = 0;
     while (next < positionCount) {
-        const std::uint64_t granted = std::min(sink.yield(positionCount - next), positionCount - next);
+        const std::uint64_t granted =
+            std::min(sink.yield(positionCount - next), positionCount - next);
         if (granted == 0) {
             return;
         }
         if (canMatch) {
             scanRange(bytes.data(), next, next + granted, compiled, hits);
-            hits.flush();
         }
         next += granted;
     }

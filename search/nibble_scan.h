@@ -49,7 +49,7 @@ const char* ScanKernelName(ScanKernel kernel);
 // each offset where the selected bits of L consecutive bytes equal the pattern's values one by
 // one. Offsets are 64-bit byte offsets into `bytes`. An empty pattern, or a buffer shorter than
 // the pattern, has no start offsets: the sink is not called at all.
-void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern,
-                 BitChoice bits, ScanSink& sink, ScanKernel kernel = ScanKernel::Auto);
+void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& pattern, BitChoice bits,
+                 ScanSink& sink, ScanKernel kernel = ScanKernel::Auto);
 
 } // namespace tamrack

@@ -1,0 +1,135 @@
+#pragma once
+
+// The vector kernels' common loop, written once over a small set of vector operations (`Ops`).
+// A kernel source includes this after it has switched the compiler to its instruction set, so
+// everything here is compiled for that set; all of it has internal linkage, so no copy built
+// for one set can stand in for another.
+//
+// Ops provides: Vector, Width (bytes per vector, dividing 64), splat, load (unaligned), bitXor,
+// bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), popcount and
+// lowestBit (the index of the lowest set bit; any value for 0).
+
+#include "nibble_scan_kernels.h"
+
+namespace tamrack {
+namespace {
+
+// The prefix test for one block: bit i of the result is set when the first K elements match at
+// start position p + i. Reads bytes [p, p + 64 + K - 1).
+template <class Ops, std::size_t K> struct PrefixTest {
+    using Vector = typename Ops::Vector;
+
+    explicit PrefixTest(const CompiledPattern& pattern) : mask(Ops::splat(pattern.mask)) {
+        for (std::size_t k = 0; k < K; ++k) {
+            values[k] = Ops::splat(pattern.value[k]);
+        }
+    }
+
+    // The mask is the same for every element, so the differences of all K elements are
+    // gathered first and masked and tested once: two operations per element and vector.
+    [[gnu::always_inline]] std::uint64_t operator()(const std::uint8_t* p) const {
+        std::uint64_t bits = 0;
+        for (std::size_t part = 0; part < BlockPositions / Ops::Width; ++part) {
+            const std::uint8_t* q = p + part * Ops::Width;
+            Vector diff = Ops::bitXor(Ops::load(q), values[0]);
+            for (std::size_t k = 1; k < K; ++k) {
+                diff = Ops::bitOr(diff, Ops::bitXor(Ops::load(q + k), values[k]));
+            }
+            bits |= Ops::zeroBytes(Ops::bitAnd(diff, mask)) << (part * Ops::Width);
+        }
+        return bits;
+    }
+
+    Vector mask;
+    Vector values[K];
+};
+
+// How a block's candidates become hits. The choice is made per pattern, from how often a
+// candidate turns up in random bytes; any choice is right for any bytes, only the speed differs.
+enum class HitDensity {
+    Dense,  // one element tested: a hit in 16 positions; write offsets without branching
+    Sparse, // two or more elements, all of the pattern: a hit in 256 positions or fewer
+    Verify, // the pattern is longer than the prefix: check the rest at each rare candidate
+};
+
+// Writes base + i for every set bit i of `bits`, in ascending order, Slots at a time without a
+// test per bit: a branch per hit is mispredicted whenever hits are frequent but irregular.
+// Writes up to BlockPositions entries (at least Slots) past `out`; returns the end of the real
+// ones.
+template <class Ops, std::size_t Slots>
+[[gnu::always_inline]] inline std::uint64_t* writeOffsets(std::uint64_t* out, std::uint64_t base,
+                                                          std::uint64_t bits) {
+    std::uint64_t* const end = out + Ops::popcount(bits);
+    do {
+        for (std::size_t i = 0; i < Slots; ++i) {
+            out[i] = base + Ops::lowestBit(bits);
+            bits &= bits - 1;
+            // Hide that `bits` may now be 0: the compiler would branch to a shortcut for it,
+            // and that branch is the misprediction this loop is written to avoid.
+            asm("" : "+r"(bits));
+        }
+        out += Slots;
+    } while (out < end);
+    return end;
+}
+
+template <class Ops, std::size_t K, HitDensity Density>
+[[gnu::always_inline]] inline void scanBlocks(const std::uint8_t* data, std::uint64_t begin,
+                                              std::uint64_t end, const CompiledPattern& pattern,
+                                              HitBuffer& hits) {
+    const PrefixTest<Ops, K> test(pattern);
+    std::uint64_t* out = hits.begin();
+    std::uint64_t s = begin;
+    // Every position of a whole block has its run inside the buffer, so the block's reads,
+    // which end with the K-th byte of its last position, stay inside too.
+    for (; end - s >= BlockPositions; s += BlockPositions) {
+        out = hits.room(out);
+        std::uint64_t bits = test(data + s);
+        if constexpr (Density == HitDensity::Dense) {
+            out = writeOffsets<Ops, 8>(out, s, bits);
+        } else if constexpr (Density == HitDensity::Sparse) {
+            out = writeOffsets<Ops, 2>(out, s, bits);
+        } else {
+            while (bits != 0) {
+                const std::uint64_t position = s + Ops::lowestBit(bits);
+                bits &= bits - 1;
+                if (pattern.restMatches(data + position, K)) {
+                    *out++ = position;
+                }
+            }
+        }
+    }
+    out = scanPositions(data, s, end, pattern, hits, out);
+    hits.flush(out);
+}
+
+template <class Ops, std::size_t K>
+void scanWithPrefix(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end,
+                    const CompiledPattern& pattern, HitBuffer& hits) {
+    if (pattern.length > K) {
+        scanBlocks<Ops, K, HitDensity::Verify>(data, begin, end, pattern, hits);
+    } else if constexpr (K == 1) {
+        scanBlocks<Ops, K, HitDensity::Dense>(data, begin, end, pattern, hits);
+    } else {
+        scanBlocks<Ops, K, HitDensity::Sparse>(data, begin, end, pattern, hits);
+    }
+}
+
+template <class Ops>
+void scanRangeWith(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end,
+                   const CompiledPattern& pattern, HitBuffer& hits) {
+    static_assert(MaxPrefixLength >= 1 && MaxPrefixLength <= 4);
+    switch (pattern.prefixLength) {
+    case 1:
+        return scanWithPrefix<Ops, 1>(data, begin, end, pattern, hits);
+    case 2:
+        return scanWithPrefix<Ops, 2>(data, begin, end, pattern, hits);
+    case 3:
+        return scanWithPrefix<Ops, 3>(data, begin, end, pattern, hits);
+    default:
+        return scanWithPrefix<Ops, MaxPrefixLength>(data, begin, end, pattern, hits);
+    }
+}
+
+} // namespace
+} // namespace tamrack
