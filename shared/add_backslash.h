@@ -12,7 +12,7 @@ inline constexpr char NativeSeparator = '/';
 // text gets one too), and returns the path as it then reads. Only the last character is
 // tested, so a root folder comes back unchanged. Works on std::string and QString alike.
 template <typename Text> Text& AddBackslash(Text& path, char separator = NativeSeparator) {
-    if (path.empty() || path.back() != separator) {
+    if (path.size() == 0 || path.back() != separator) {
         path.push_back(separator);
     }
     return path;

@@ -28,7 +28,8 @@ ByteBuffer::ByteBuffer(std::uint64_t byteCount) {
             ThrowFailure(FailureNumber::OutOfMemory);
         }
     } else {
-        void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* block =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) {
             ThrowFailure(FailureNumber::OutOfMemory);
         }
@@ -41,7 +42,9 @@ ByteBuffer::ByteBuffer(std::uint64_t byteCount) {
     m_size = size;
 }
 
-ByteBuffer::~ByteBuffer() { release(); }
+ByteBuffer::~ByteBuffer() {
+    release();
+}
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),

@@ -11,7 +11,7 @@ const char* textOf(std::int32_t number) {
     case FailureNumber::OutOfMemory:
         return "Out of memory";
     case FailureNumber::ListFull:
-        return "Subscript out of range";
+        return "List is full";
     case FailureNumber::BadFileName:
         return "Bad file name or number";
     case FailureNumber::FileNotFound:
@@ -77,9 +77,13 @@ std::int32_t numberForErrno(int errnoValue) {
 
 } // namespace
 
-Failure MakeFailure(std::int32_t number) { return Failure{number, textOf(number)}; }
+Failure MakeFailure(std::int32_t number) {
+    return Failure{number, textOf(number)};
+}
 
-Failure FailureFromErrno(int errnoValue) { return MakeFailure(numberForErrno(errnoValue)); }
+Failure FailureFromErrno(int errnoValue) {
+    return MakeFailure(numberForErrno(errnoValue));
+}
 
 std::string ErrorReportText(const Failure& failure) {
     // The sign position: a blank, or the minus sign that to_string already writes.
@@ -90,8 +94,12 @@ std::string ErrorReportText(const Failure& failure) {
 FailureError::FailureError(Failure failure)
     : m_failure(std::move(failure)), m_what(ErrorReportText(m_failure)) {}
 
-void ThrowFailure(std::int32_t number) { throw FailureError(MakeFailure(number)); }
+void ThrowFailure(std::int32_t number) {
+    throw FailureError(MakeFailure(number));
+}
 
-void ThrowErrno(int errnoValue) { throw FailureError(FailureFromErrno(errnoValue)); }
+void ThrowErrno(int errnoValue) {
+    throw FailureError(FailureFromErrno(errnoValue));
+}
 
 } // namespace tamrack

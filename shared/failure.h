@@ -10,6 +10,8 @@ namespace tamrack {
 // met "Error 53" elsewhere knows what it means.
 namespace FailureNumber {
 inline constexpr std::int32_t OutOfMemory = 7;
+// The list of hits has reached the most rows it can show.
+inline constexpr std::int32_t ListFull = 9;
 inline constexpr std::int32_t BadFileName = 52;
 inline constexpr std::int32_t FileNotFound = 53;
 inline constexpr std::int32_t DeviceIoError = 57;
@@ -21,7 +23,6 @@ inline constexpr std::int32_t PermissionDenied = 70;
 inline constexpr std::int32_t DiskNotReady = 71;
 inline constexpr std::int32_t PathFileAccessError = 75;
 inline constexpr std::int32_t PathNotFound = 76;
-inline constexpr std::int32_t ListFull = 9; // "Subscript out of range": a list cannot grow
 } // namespace FailureNumber
 
 // A failure: its number and its message text.

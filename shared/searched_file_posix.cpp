@@ -22,7 +22,9 @@ constexpr std::size_t MaxReadChunk = std::size_t{1} << 30;
 
 } // namespace
 
-SearchedFile::~SearchedFile() { close(); }
+SearchedFile::~SearchedFile() {
+    close();
+}
 
 std::uint64_t SearchedFile::LengthByName(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) {
@@ -70,7 +72,8 @@ ByteBuffer SearchedFile::readAll() {
                 ThrowErrno(injected);
             }
         }
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(m_length - done, MaxReadChunk));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_length - done, MaxReadChunk));
         const ssize_t got = ::pread(m_fd, buffer.data() + done, want, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) {
@@ -110,6 +113,8 @@ void SearchedFile::DeleteEmptyFile(const std::string& path) {
     }
 }
 
-void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) { readFaultHook() = std::move(hook); }
+void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
+    readFaultHook() = std::move(hook);
+}
 
 } // namespace tamrack

@@ -1,0 +1,137 @@
+#include "found_list_model.h"
+
+#include "search/match_line.h"
+#include "shared/failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tamrack {
+
+namespace {
+// Rows are stored in fixed chunks, so growing never copies what is stored and never needs
+// twice the memory for a moment, as a growing vector would.
+constexpr std::uint64_t ChunkRows = 1 << 16;
+} // namespace
+
+// The rows of one search: all share one run length.
+struct FoundListModel::Segment {
+    std::size_t runLength = 0;
+    std::uint64_t firstRow = 0;
+    std::uint64_t count = 0;
+    std::vector<std::unique_ptr<std::uint64_t[]>> offsetChunks;
+    std::vector<std::unique_ptr<std::uint8_t[]>> byteChunks;
+
+    void add(std::uint64_t byteOffset, const std::uint8_t* run) {
+        const std::uint64_t inChunk = count % ChunkRows;
+        if (inChunk == 0) {
+            // Allocate everything before storing anything, so a failure leaves both lists of
+            // chunks in step.
+            std::unique_ptr<std::uint64_t[]> offsets(new std::uint64_t[ChunkRows]);
+            std::unique_ptr<std::uint8_t[]> runs;
+            if (runLength != 0) {
+                runs.reset(new std::uint8_t[ChunkRows * runLength]);
+            }
+            offsetChunks.reserve(offsetChunks.size() + 1);
+            byteChunks.reserve(byteChunks.size() + 1);
+            offsetChunks.push_back(std::move(offsets));
+            if (runs) {
+                byteChunks.push_back(std::move(runs));
+            }
+        }
+        offsetChunks.back()[inChunk] = byteOffset;
+        if (runLength != 0) {
+            std::memcpy(byteChunks.back().get() + inChunk * runLength, run, runLength);
+        }
+        ++count;
+    }
+};
+
+FoundListModel::FoundListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+FoundListModel::~FoundListModel() = default;
+
+int FoundListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_publishedRows);
+}
+
+QVariant FoundListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() ||
+        (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) {
+        return {};
+    }
+    return lineAt(index.row());
+}
+
+const FoundListModel::Segment& FoundListModel::segmentOf(std::uint64_t row) const {
+    const auto after = std::upper_bound(
+        m_segments.begin(), m_segments.end(), row,
+        [](std::uint64_t r, const std::unique_ptr<Segment>& s) { return r < s->firstRow; });
+    return **(after - 1);
+}
+
+QString FoundListModel::lineAt(int row) const {
+    const Segment& segment = segmentOf(static_cast<std::uint64_t>(row));
+    const std::uint64_t index = static_cast<std::uint64_t>(row) - segment.firstRow;
+    const std::uint64_t chunk = index / ChunkRows;
+    const std::uint64_t inChunk = index % ChunkRows;
+    const std::uint64_t byteOffset = segment.offsetChunks[chunk][inChunk];
+    const std::uint8_t* run = segment.runLength != 0
+                                  ? segment.byteChunks[chunk].get() + inChunk * segment.runLength
+                                  : nullptr;
+    std::string line(MatchLineLength(byteOffset, segment.runLength), '\0');
+    WriteMatchLine(line.data(), byteOffset, {run, segment.runLength});
+    return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+}
+
+void FoundListModel::beginSearch(std::size_t runLength) {
+    m_runLength = runLength;
+    m_segmentOpen = false;
+}
+
+void FoundListModel::append(std::span<const std::uint64_t> hitOffsets,
+                            std::span<const std::uint8_t> bytes) {
+    if (hitOffsets.empty()) {
+        return;
+    }
+    try {
+        if (!m_segmentOpen) {
+            auto segment = std::make_unique<Segment>();
+            segment->runLength = m_runLength;
+            segment->firstRow = m_storedRows;
+            m_segments.push_back(std::move(segment));
+            m_segmentOpen = true;
+        }
+        Segment& segment = *m_segments.back();
+        for (const std::uint64_t byteOffset : hitOffsets) {
+            if (m_storedRows >= m_maxRows) {
+                ThrowFailure(FailureNumber::ListFull);
+            }
+            segment.add(byteOffset, bytes.data() + byteOffset);
+            ++m_storedRows;
+        }
+    } catch (const std::bad_alloc&) {
+        ThrowFailure(FailureNumber::OutOfMemory);
+    }
+}
+
+void FoundListModel::publish() {
+    if (m_storedRows == m_publishedRows) {
+        return;
+    }
+    beginInsertRows({}, static_cast<int>(m_publishedRows), static_cast<int>(m_storedRows - 1));
+    m_publishedRows = m_storedRows;
+    endInsertRows();
+}
+
+void FoundListModel::clear() {
+    beginResetModel();
+    m_segments.clear();
+    m_segmentOpen = false;
+    m_storedRows = 0;
+    m_publishedRows = 0;
+    endResetModel();
+}
+
+} // namespace tamrack

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tamrack {
+
+// The rows of lstFound. A hit is kept as its offset and a copy of its run's bytes, 8 + L bytes
+// a row, and its match line is formatted only when a view asks for it: a list holding millions
+// of hits as strings or item objects would need ten times the memory.
+//
+// Stored rows reach views in batches: append() stores, publish() announces what was stored
+// since the last publish. The scan publishes before it lets events run, so the view always
+// shows every hit found so far without paying for one insert signal per hit.
+class FoundListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // Most rows the list takes; past this append() fails with "List is full". Views compute
+    // their height in int pixels, so far fewer rows than INT_MAX fit.
+    static constexpr std::uint64_t MaxRows = 100'000'000;
+
+    explicit FoundListModel(QObject* parent = nullptr);
+    ~FoundListModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The match line of a row, as shown.
+    QString lineAt(int row) const;
+
+    // Starts the rows of a new search, whose runs are `runLength` bytes long.
+    void beginSearch(std::size_t runLength);
+    // Stores hits of the current search; `bytes` is the scanned buffer. Throws FailureError
+    // when memory or the row limit runs out; the rows stored before stay.
+    void append(std::span<const std::uint64_t> hitOffsets, std::span<const std::uint8_t> bytes);
+    // Announces the rows stored since the last call to the views.
+    void publish();
+    // Removes every row; hits appended afterwards start a fresh list.
+    void clear();
+
+    std::uint64_t storedRows() const { return m_storedRows; }
+    // Lets tests reach the row limit without storing a hundred million rows.
+    void setMaxRowsForTesting(std::uint64_t maxRows) { m_maxRows = maxRows; }
+
+private:
+    struct Segment;
+    const Segment& segmentOf(std::uint64_t row) const;
+
+    std::vector<std::unique_ptr<Segment>> m_segments;
+    std::size_t m_runLength = 0;
+    bool m_segmentOpen = false;
+    std::uint64_t m_storedRows = 0;
+    std::uint64_t m_publishedRows = 0;
+    std::uint64_t m_maxRows = MaxRows;
+};
+
+} // namespace tamrack

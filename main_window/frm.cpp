@@ -1,0 +1,310 @@
+#include "frm.h"
+
+#include "browse_dialog/browse_command.h"
+#include "found_list_model.h"
+#include "high_bits_check_box.h"
+#include "message_box.h"
+#include "search/nibble_pattern.h"
+#include "search/nibble_scan.h"
+#include "settings_file.h"
+#include "shared/add_backslash.h"
+#include "shared/failure.h"
+#include "shared/searched_file.h"
+#include "window_scan_sink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include <cmath>
+#include <new>
+
+namespace tamrack {
+
+namespace {
+
+constexpr auto SettingsFileLeaf = "Tamrack.cfg";
+constexpr auto DefaultFileLeaf = "dragonw2.nes";
+
+// Positions and sizes are designed in twips; 15 twips are one device-independent pixel.
+QRect fromTwips(int left, int top, int width, int height) {
+    const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
+    return {px(left), px(top), px(width), px(height)};
+}
+
+std::u16string_view utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+BitChoice bitChoiceOf(Qt::CheckState state) {
+    switch (state) {
+    case Qt::Unchecked:
+        return BitChoice::Low;
+    case Qt::Checked:
+        return BitChoice::High;
+    default:
+        return BitChoice::Whole;
+    }
+}
+
+std::int32_t checkNumberOf(Qt::CheckState state) {
+    return static_cast<std::int32_t>(bitChoiceOf(state));
+}
+
+Qt::CheckState checkStateOf(std::int32_t number) {
+    return number == 1 ? Qt::Checked : number == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+} // namespace
+
+frm::frm(const QString& programFolder)
+    : m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                              : programFolder) {
+    setObjectName(QStringLiteral("frm"));
+    buildControls();
+    Form_Load();
+}
+
+frm::~frm() = default;
+
+void frm::buildControls() {
+    setWindowTitle(QStringLiteral("Tamrack"));
+    setWindowIcon(QIcon(QStringLiteral(":/tamrack/tamrack.xpm")));
+    // A fixed window with a minimise button and a close box, but no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(fromTwips(0, 0, 4680, 3735).size());
+    // The captions are sized for an 8-point sans serif; a larger default font cuts them.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans Condensed")});
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    const auto place = [this](QWidget* control, const char* name, QRect where) {
+        control->setObjectName(QString::fromLatin1(name));
+        control->setGeometry(where);
+    };
+    lblPrompt = new QLabel(QStringLiteral("Enter data lengths in hex:"), this);
+    place(lblPrompt, "lblPrompt", fromTwips(120, 0, 1935, 255));
+    highbyte = new HighBitsCheckBox(QStringLiteral("Use &High Bits"), this);
+    highbyte->setTristate(true);
+    place(highbyte, "highbyte", fromTwips(2760, 0, 1935, 255));
+    txtSearch = new QLineEdit(this);
+    place(txtSearch, "txtSearch", fromTwips(120, 240, 4455, 285));
+    cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
+    place(cmdSearch, "cmdSearch", fromTwips(120, 600, 1030, 375));
+    cmdStop = new QPushButton(QStringLiteral("Sto&p"), this);
+    place(cmdStop, "cmdStop", fromTwips(1255, 600, 1030, 375));
+    cmdClear = new QPushButton(QStringLiteral("&Clear List"), this);
+    place(cmdClear, "cmdClear", fromTwips(2400, 600, 1030, 375));
+    cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
+    place(cmdExit, "cmdExit", fromTwips(3535, 600, 1030, 375));
+    txtPath = new QLineEdit(this);
+    place(txtPath, "txtPath", fromTwips(120, 1080, 3495, 285));
+    cmdBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
+    place(cmdBrowse, "cmdBrowse", fromTwips(3720, 1060, 855, 335));
+    lstFound = new QListView(this);
+    place(lstFound, "lstFound", fromTwips(120, 1440, 4455, 2205));
+
+    m_found = new FoundListModel(this);
+    lstFound->setModel(m_found);
+    lstFound->setUniformItemSizes(true);
+    lstFound->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstFound->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    lblPrompt->setFocusPolicy(Qt::NoFocus);
+    txtSearch->setCursor(Qt::IBeamCursor);
+    txtPath->setCursor(Qt::IBeamCursor);
+    cmdStop->setEnabled(false);
+    setDefaultButton(cmdSearch);
+
+    // Tab order follows the designed tab positions; the label takes no focus.
+    QWidget* const tabOrder[] = {txtSearch, lstFound, highbyte, cmdSearch, cmdStop,
+                                 txtPath,   cmdClear, cmdExit,  cmdBrowse};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+    txtSearch->setFocus();
+
+    connect(cmdSearch, &QPushButton::clicked, this, &frm::cmdSearch_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frm::cmdStop_Click);
+    connect(cmdClear, &QPushButton::clicked, this, &frm::cmdClear_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frm::cmdExit_Click);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
+}
+
+QString frm::programFolderFile(const QString& fileName) const {
+    QString folder = m_programFolder;
+    return AddBackslash(folder) + fileName;
+}
+
+void frm::Form_Load() {
+    LoadConfig();
+}
+
+void frm::Form_QueryUnload() {
+    SaveConfig();
+}
+
+void frm::LoadConfig() {
+    if (const auto settings =
+            ReadSettingsFile(programFolderFile(QLatin1String(SettingsFileLeaf)))) {
+        txtPath->setText(settings->path);
+        txtSearch->setText(settings->search);
+        highbyte->setCheckState(checkStateOf(settings->checkState));
+        return;
+    }
+    // A missing or damaged file: defaults, without a word; the check box keeps its state.
+    txtPath->setText(programFolderFile(QLatin1String(DefaultFileLeaf)));
+    txtSearch->clear();
+}
+
+void frm::SaveConfig() {
+    const QString fileName = programFolderFile(QLatin1String(SettingsFileLeaf));
+    const WindowSettings settings{txtPath->text(), txtSearch->text(),
+                                  checkNumberOf(highbyte->checkState())};
+    if (const auto failure = WriteSettingsFile(fileName, settings)) {
+        // The close goes on regardless; the user learns that the values were not kept.
+        ShowMessage(this, QStringLiteral("The settings could not be saved to ") + fileName +
+                              QStringLiteral("\r") +
+                              QString::fromStdString(ErrorReportText(*failure)));
+    }
+}
+
+void frm::setDefaultButton(QPushButton* button) {
+    if (m_defaultButton != nullptr) {
+        m_defaultButton->setDefault(false);
+    }
+    m_defaultButton = button;
+    m_defaultButton->setDefault(true);
+}
+
+void frm::enterBusyState() {
+    setDefaultButton(cmdStop);
+    cmdSearch->setEnabled(false);
+    cmdStop->setEnabled(true);
+    setCursor(Qt::BusyCursor);
+    highbyte->setEnabled(false);
+}
+
+void frm::enterIdleState() {
+    unsetCursor();
+    cmdSearch->setEnabled(true);
+    setDefaultButton(cmdSearch);
+    cmdStop->setEnabled(false);
+    highbyte->setEnabled(true);
+}
+
+void frm::cmdSearch_Click() {
+    Searching = 1;
+    if (txtSearch->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("Enter data to find first!"));
+        return;
+    }
+    const NormalizedPattern pattern = NormalizePattern(utf16(txtSearch->text()));
+    txtSearch->setText(QString::fromStdU16String(pattern.text));
+    try {
+        searchFile(pattern.values);
+    } catch (const FailureError& error) {
+        errorReport(error.failure());
+    } catch (const std::bad_alloc&) {
+        errorReport(MakeFailure(FailureNumber::OutOfMemory));
+    }
+}
+
+// Steps from the file's length on; every failure is thrown to cmdSearch_Click's report.
+void frm::searchFile(const NibblePattern& pattern) {
+    const std::string path = QFile::encodeName(txtPath->text()).toStdString();
+    SearchedFile::LengthByName(path);
+    SearchedFile file;
+    file.open(path);
+    if (file.length() == 0) {
+        file.close();
+        if (AskYesNo(this, QStringLiteral("File not found, or zero byte file.\rDelete it?"))) {
+            SearchedFile::DeleteEmptyFile(path);
+        }
+        return;
+    }
+    if (file.length() < pattern.size()) {
+        ShowMessage(this, QStringLiteral("File is too small!"));
+        file.close();
+        return;
+    }
+    const ByteBuffer buffer = file.readAll();
+    file.close();
+
+    enterBusyState();
+    m_found->beginSearch(pattern.size());
+    WindowScanSink sink(Searching, *m_found, buffer.bytes(), pattern.size(),
+                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    try {
+        ScanNibbles(buffer.bytes(), pattern, bitChoiceOf(highbyte->checkState()), sink);
+    } catch (...) {
+        m_found->publish(); // the lines found before the failure stay listed
+        throw;
+    }
+    m_found->publish();
+    enterIdleState();
+    Searching = 0;
+}
+
+void frm::errorReport(const Failure& failure) {
+    if (!m_closing) {
+        ShowMessage(this, QString::fromStdString(ErrorReportText(failure)));
+    }
+    enterIdleState();
+    Searching = 0;
+}
+
+void frm::cmdStop_Click() {
+    Searching = 0;
+}
+
+void frm::cmdClear_Click() {
+    m_found->clear();
+}
+
+void frm::cmdBrowse_Click() {
+    RunBrowseCommand(*txtPath);
+}
+
+void frm::cmdExit_Click() {
+    close();
+}
+
+void frm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A focused push button takes Enter itself; anywhere else Enter presses the default button.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* target = focused != nullptr ? focused : m_defaultButton;
+    if (target != nullptr && target->isEnabled()) {
+        target->click();
+    }
+    event->accept();
+}
+
+void frm::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    Form_QueryUnload();
+    m_closing = true;
+    // A scan running underneath this close ends at its next yield; its window stays alive
+    // (hidden) until the scan has returned, so nothing touches a destroyed control.
+    Searching = 0;
+    event->accept();
+}
+
+} // namespace tamrack

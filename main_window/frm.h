@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace tamrack {
+
+class FoundListModel;
+class HighBitsCheckBox;
+struct Failure;
+
+// The main window: the search text, the file path, the bit choice and the list of hits, and
+// the Search command that joins them with the engine.
+class frm : public QWidget {
+    Q_OBJECT
+
+public:
+    // `programFolder` is where the settings file lives: the executable's folder, or a folder a
+    // test chooses.
+    explicit frm(const QString& programFolder = QString());
+    ~frm() override;
+
+    // The stop flag: 1 while a search runs, 0 to stop it. Read by the scan's yield only.
+    std::int16_t Searching = 0;
+
+    // Handlers, public so that scripts and tests can drive them as the buttons do.
+    void cmdSearch_Click();
+    void cmdStop_Click();
+    void cmdClear_Click();
+    void cmdBrowse_Click();
+    void cmdExit_Click();
+
+    FoundListModel& foundList() { return *m_found; }
+    // True from the moment the window has accepted a close.
+    bool isClosing() const { return m_closing; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void Form_QueryUnload();
+    void LoadConfig();
+    void SaveConfig();
+    void searchFile(const std::vector<std::int32_t>& pattern);
+    void errorReport(const Failure& failure);
+    void enterBusyState();
+    void enterIdleState();
+    void setDefaultButton(QPushButton* button);
+    QString programFolderFile(const QString& fileName) const;
+
+    QString m_programFolder;
+    bool m_closing = false;
+    FoundListModel* m_found = nullptr;
+    QPushButton* m_defaultButton = nullptr;
+
+    QLabel* lblPrompt = nullptr;
+    HighBitsCheckBox* highbyte = nullptr;
+    QLineEdit* txtSearch = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    QPushButton* cmdStop = nullptr;
+    QPushButton* cmdClear = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QLineEdit* txtPath = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QListView* lstFound = nullptr;
+};
+
+} // namespace tamrack

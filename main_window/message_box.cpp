@@ -1,0 +1,63 @@
+#include "message_box.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+namespace tamrack {
+
+namespace {
+
+constexpr auto ApplicationTitle = "Tamrack";
+
+// A question that must be answered with one of its buttons.
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (clickedButton() == nullptr) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
+void prepare(QMessageBox& box, const QString& text) {
+    box.setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+void ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(parent);
+    prepare(box, text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+    QuestionBox box(parent);
+    prepare(box, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
+} // namespace tamrack

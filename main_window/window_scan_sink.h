@@ -1,0 +1,49 @@
+#pragma once
+
+#include "search/nibble_scan.h"
+
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace tamrack {
+
+class FoundListModel;
+
+// The two calls the main window hands a scan.
+//
+// The yield lets pending window events run, then answers whether the search goes on. Events
+// run only when about 10 ms have passed since they last did, so the scan costs next to nothing
+// per position while the window never waits more than ~10 ms; answering for a whole grant of
+// positions at once is the same as answering each of them in turn with no events between.
+// The report stores each hit in the list; new rows reach the view every time events run.
+class WindowScanSink : public ScanSink {
+public:
+    static constexpr auto EventInterval = std::chrono::milliseconds(10);
+
+    // `searching` is the window's stop flag, read after events have run. `runEvents` runs the
+    // window's pending events.
+    WindowScanSink(const std::int16_t& searching, FoundListModel& list,
+                   std::span<const std::uint8_t> bytes, std::size_t patternLength,
+                   std::function<void()> runEvents);
+
+    std::uint64_t yield(std::uint64_t wanted) override;
+    void report(std::span<const std::uint64_t> hitOffsets) override;
+
+private:
+    const std::int16_t& m_searching;
+    FoundListModel& m_list;
+    std::span<const std::uint8_t> m_bytes;
+    std::function<void()> m_runEvents;
+    // How many positions one grant covers before the clock is read again: small enough that
+    // even a slow comparison (a long pattern on bytes that nearly match everywhere) returns to
+    // the clock within a millisecond or two.
+    std::uint64_t m_grantPositions;
+    std::uint64_t m_positionsBeforeClock = 0;
+    QElapsedTimer m_sinceEvents;
+};
+
+} // namespace tamrack
