@@ -34,15 +34,19 @@ app=$!
 
 wid=""
 for _ in $(seq 50); do
-    wid=$(xdotool search --name '^Tamrack$' 2>/dev/null | head -n 1) && [ -n "$wid" ] && break
+    wid=$(xdotool search --onlyvisible --name '^Tamrack$' 2>/dev/null | head -n 1) && [ -n "$wid" ] && break
     sleep 0.1
 done
 [ -n "$wid" ] || { echo "the window did not appear" >&2; exit 1; }
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
-xdotool windowmove "$wid" 20 20
 sleep 0.3
 
-shot() { sleep 0.4; import -window root -crop 360x320+0+0 +repage "$out/$1"; echo "saved $out/$1"; }
+# The window with the window manager's frame around it.
+shot() {
+    sleep 0.4
+    import -frame -window "$wid" "$out/$1"
+    echo "saved $out/$1"
+}
 
 shot main-window-idle.png
 xdotool type --delay 40 "345"
