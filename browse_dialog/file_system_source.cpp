@@ -1,5 +1,9 @@
 #include "file_system_source.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace tamrack {
 
 namespace {
@@ -14,6 +18,20 @@ bool isAncestorOrSelf(const QString& root, const QString& folder) {
 }
 
 } // namespace
+
+void SortNamesForListing(QStringList& names) {
+    // Case-folding each name once keeps the comparisons cheap on a folder of 100,000 files.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (QString& name : names) {
+        keyed.emplace_back(name.toCaseFolded(), std::move(name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& entry : keyed) {
+        names.push_back(std::move(entry.second));
+    }
+}
 
 QString FileSystemSource::volumeRootOf(const QString& folder) const {
     QString best;

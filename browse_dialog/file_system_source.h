@@ -63,4 +63,7 @@ public:
     bool isDesignation(const QString& text) const;
 };
 
+// Sorts names as the lists show them: without regard to case, ties in a fixed order.
+void SortNamesForListing(QStringList& names);
+
 } // namespace tamrack

@@ -43,20 +43,6 @@ Failure volumeFailure(int errnoValue) {
 
 } // namespace
 
-void SortNamesForListing(QStringList& names) {
-    // Case-folding each name once keeps the comparisons cheap on a folder of 100,000 files.
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(static_cast<std::size_t>(names.size()));
-    for (QString& name : names) {
-        keyed.emplace_back(name.toCaseFolded(), std::move(name));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    names.clear();
-    for (auto& entry : keyed) {
-        names.push_back(std::move(entry.second));
-    }
-}
-
 QList<Volume> PosixFileSystemSource::volumes() const {
     QList<Volume> result;
     for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {

@@ -15,7 +15,4 @@ public:
     ListingResult listFolder(const QString& folder, EntryKind kind) override;
 };
 
-// Sorts names as the lists show them: without regard to case, ties in a fixed order.
-void SortNamesForListing(QStringList& names);
-
 } // namespace tamrack

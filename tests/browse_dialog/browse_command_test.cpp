@@ -1,0 +1,133 @@
+// The main window's Browse command: the modal showing, and what reaches the path box.
+
+#include "browse_dialog/browse_command.h"
+#include "browse_dialog/frm_browse.h"
+#include "browse_dialog/mdl_browse.h"
+#include "browse_test_support.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+namespace tamrack::testing {
+
+class BrowseCommandTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeFileSystemSource> m_source;
+    QLineEdit m_txtPath;
+
+    // Runs the Browse command; `act` plays the user once the modal dialog is up.
+    void browse(const std::function<void(frmBrowse&)>& act) {
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<frmBrowse*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            poll.stop();
+            acted = true;
+            const QPointer<frmBrowse> guard(dialog);
+            act(*dialog);
+            // A failed check inside `act` returns early; close so the wait ends anyway.
+            if (guard && guard->isVisible()) {
+                guard->close();
+            }
+        });
+        poll.start();
+        RunBrowseCommand(m_txtPath, *m_source);
+        QVERIFY(acted);
+        const auto windows = QApplication::topLevelWidgets();
+        QVERIFY2(std::none_of(windows.cbegin(), windows.cend(),
+                              [](QWidget* w) { return qobject_cast<frmBrowse*>(w); }),
+                 "the dialog is destroyed after each showing");
+    }
+
+    static void chooseGame(frmBrowse& dialog) {
+        auto* files = dialog.findChild<FileList*>(QStringLiteral("FileList"));
+        clickRow(*files, rowWithText(*files, QStringLiteral("game.nes")));
+        dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    }
+
+private slots:
+    void init() {
+        m_source = makeHomeTree();
+        mdlBrowse::BrowsePath.clear();
+        mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
+        m_txtPath.setText(QStringLiteral("typed by hand"));
+    }
+
+    void okPutsTheChosenPathIntoThePathBox() {
+        browse(&BrowseCommandTest::chooseGame);
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/game.nes"));
+    }
+
+    void cancelledShowingLeavesThePathBox_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel-button") << "button";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("close-box") << "close";
+    }
+    void cancelledShowingLeavesThePathBox() {
+        QFETCH(QString, how);
+        browse(&BrowseCommandTest::chooseGame);
+        m_txtPath.setText(QStringLiteral("typed by hand"));
+        browse([&](frmBrowse& dialog) {
+            auto* files = dialog.findChild<FileList*>(QStringLiteral("FileList"));
+            clickRow(*files, rowWithText(*files, QStringLiteral("readme")));
+            if (how == QLatin1String("button")) {
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                                  Qt::LeftButton);
+            } else if (how == QLatin1String("escape")) {
+                QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog,
+                                Qt::Key_Escape);
+            } else {
+                dialog.close();
+            }
+        });
+        QCOMPARE(m_txtPath.text(), QStringLiteral("typed by hand"));
+        QCOMPARE(mdlBrowse::BrowsePath, QStringLiteral("/home/ann/game.nes"));
+        QCOMPARE(mdlBrowse::BrowseCancelled, mdlBrowse::TrueValue);
+    }
+
+    void secondShowingStartsFromTheDesignValues() {
+        browse([](frmBrowse& dialog) {
+            auto* type = dialog.findChild<QLineEdit*>(QStringLiteral("txtFileType"));
+            type->selectAll();
+            QTest::keyClicks(type, QStringLiteral("*.txt"));
+            auto* folders = dialog.findChild<FolderList*>(QStringLiteral("DirList"));
+            doubleClickRow(*folders, rowWithText(*folders, QStringLiteral("work")));
+            auto* files = dialog.findChild<FileList*>(QStringLiteral("FileList"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtFileName"))->setText("x");
+            QCOMPARE(files->path(), QStringLiteral("/home/ann/work"));
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/work/"));
+
+        browse([](frmBrowse& dialog) {
+            QCOMPARE(mdlBrowse::BrowseCancelled, mdlBrowse::TrueValue);
+            QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("txtFileType"))->text(),
+                     QStringLiteral("*.*"));
+            QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("txtFileName"))->text(),
+                     QString());
+            auto* files = dialog.findChild<FileList*>(QStringLiteral("FileList"));
+            QCOMPARE(files->pattern(), QStringLiteral("*.*"));
+            QCOMPARE(files->path(), QStringLiteral("/home/ann"));
+            QCOMPARE(rowsOf(*files), QStringLiteral(".hidden|game.nes|Notes.TXT|readme"));
+            QCOMPARE(dialog.findChild<FolderList*>(QStringLiteral("DirList"))->path(),
+                     QStringLiteral("/home/ann"));
+            dialog.close();
+        });
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/work/"));
+    }
+};
+
+} // namespace tamrack::testing
+
+QTEST_MAIN(tamrack::testing::BrowseCommandTest)
+#include "browse_command_test.moc"

@@ -1,0 +1,67 @@
+#include "fake_file_system_source.h"
+
+#include "browse_dialog/file_system_source.h"
+
+namespace tamrack::testing {
+
+namespace {
+
+QString parentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+FakeFileSystemSource::FakeFileSystemSource(const QStringList& paths, QString currentFolder)
+    : m_currentFolder(std::move(currentFolder)) {
+    m_folders.insert(QStringLiteral("/"));
+    for (const QString& path : paths) {
+        addPath(path);
+    }
+}
+
+void FakeFileSystemSource::addPath(const QString& path) {
+    QString clean = path;
+    const bool isFolder = clean.endsWith(QLatin1Char('/'));
+    if (isFolder && clean.size() > 1) {
+        clean.chop(1);
+    }
+    (isFolder ? m_folders : m_files).insert(clean);
+    for (QString up = parentOf(clean); !m_folders.contains(up); up = parentOf(up)) {
+        m_folders.insert(up);
+    }
+}
+
+void FakeFileSystemSource::addVolume(const QString& root, std::optional<Failure> failure) {
+    m_volumes.push_back(Volume{root, root, root});
+    if (failure) {
+        m_volumeFailures.insert(root, *failure);
+    } else {
+        addPath(root == QStringLiteral("/") ? root : root + QLatin1Char('/'));
+    }
+}
+
+FolderResult FakeFileSystemSource::openVolume(const QString& designation) {
+    if (m_volumeFailures.contains(designation)) {
+        return {QString(), m_volumeFailures.value(designation)};
+    }
+    return {designation, std::nullopt};
+}
+
+ListingResult FakeFileSystemSource::listFolder(const QString& folder, EntryKind kind) {
+    ++m_readings;
+    if (!m_folders.contains(folder)) {
+        return {QStringList(), MakeFailure(FailureNumber::PathNotFound)};
+    }
+    QStringList names;
+    for (const QString& path : kind == EntryKind::Folders ? m_folders : m_files) {
+        if (path != folder && parentOf(path) == folder) {
+            names.push_back(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+        }
+    }
+    SortNamesForListing(names);
+    return {names, std::nullopt};
+}
+
+} // namespace tamrack::testing

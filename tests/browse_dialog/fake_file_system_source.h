@@ -1,0 +1,42 @@
+#pragma once
+
+#include "browse_dialog/file_system_source.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <optional>
+
+namespace tamrack::testing {
+
+// An in-memory file system for the browse dialog. Paths use "/"; a path ending in "/" names a
+// folder, any other a file; the folders above a path come into being with it. Volumes are
+// offered as on POSIX (entry, designation and root are the root path), and a volume can be made
+// to fail when opened. It counts the folder readings, so a test can see that a new pattern does
+// not read the folder again.
+class FakeFileSystemSource : public FileSystemSource {
+public:
+    FakeFileSystemSource(const QStringList& paths, QString currentFolder);
+
+    // Offers the volume at `root`; opening it fails with `failure` when one is given.
+    void addVolume(const QString& root, std::optional<Failure> failure = std::nullopt);
+
+    int readings() const { return m_readings; }
+
+    QList<Volume> volumes() const override { return m_volumes; }
+    QString currentFolder() const override { return m_currentFolder; }
+    FolderResult openVolume(const QString& designation) override;
+    ListingResult listFolder(const QString& folder, EntryKind kind) override;
+
+private:
+    void addPath(const QString& path);
+
+    QSet<QString> m_folders;
+    QSet<QString> m_files;
+    QList<Volume> m_volumes;
+    QMap<QString, Failure> m_volumeFailures;
+    QString m_currentFolder;
+    int m_readings = 0;
+};
+
+} // namespace tamrack::testing
