@@ -6,6 +6,7 @@ add_library(tamrack_settings_format STATIC
 )
 target_include_directories(tamrack_settings_format PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tamrack_settings_format PRIVATE tamrack_warnings)
+set_target_properties(tamrack_settings_format PROPERTIES AUTOMOC OFF)
 
 # Only a POSIX implementation of the file access exists so far; a Windows one would sit beside
 # it as settings_storage_windows.cpp and be chosen here.
