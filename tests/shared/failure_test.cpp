@@ -15,7 +15,7 @@ TEST(ErrorReportText, WritesTheNumberWithItsSignPosition) {
 
 TEST(FailureFromErrno, MapsTheCommonCausesOntoTheNumbering) {
     const std::pair<int, std::int32_t> cases[] = {
-        {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70}, {ENOMEM, 7},
+        {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},  {ENOMEM, 7},
         {EIO, 57},    {ENOSPC, 61},  {ENXIO, 68},  {EISDIR, 75}, {ENAMETOOLONG, 52},
     };
     for (const auto& [error, number] : cases) {
