@@ -25,14 +25,13 @@ TEST_P(MatchLineTest, FormatsOffsetSeparatorAndBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MatchLineTest,
-    ::testing::Values(
-        LineCase{"offset_zero", 0, {0x13, 0x24, 0x35}, "0-  132435"},
-        LineCase{"small_bytes_get_a_leading_zero", 0, {0x05, 0x0A}, "0-  050A"},
-        LineCase{"offset_1F0", 0x1F0, {0x13, 0x24, 0x35}, "1F0-  132435"},
-        LineCase{"offset_255", 255, {0x00}, "FF-  00"},
-        LineCase{"offset_256", 256, {0xFF}, "100-  FF"},
-        LineCase{"above_4_GiB", 0x100000010ULL, {0xAB, 0xCD}, "100000010-  ABCD"},
-        LineCase{"largest_offset", UINT64_MAX, {0x7F}, "FFFFFFFFFFFFFFFF-  7F"}),
+    ::testing::Values(LineCase{"offset_zero", 0, {0x13, 0x24, 0x35}, "0-  132435"},
+                      LineCase{"small_bytes_get_a_leading_zero", 0, {0x05, 0x0A}, "0-  050A"},
+                      LineCase{"offset_1F0", 0x1F0, {0x13, 0x24, 0x35}, "1F0-  132435"},
+                      LineCase{"offset_255", 255, {0x00}, "FF-  00"},
+                      LineCase{"offset_256", 256, {0xFF}, "100-  FF"},
+                      LineCase{"above_4_GiB", 0x100000010ULL, {0xAB, 0xCD}, "100000010-  ABCD"},
+                      LineCase{"largest_offset", UINT64_MAX, {0x7F}, "FFFFFFFFFFFFFFFF-  7F"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchLine, OffsetTextHasNoLeadingZeros) {

@@ -84,14 +84,13 @@ const ScanCase ScanCases[] = {
     {"normalised_letters", "0A 0B 0C 0E 0F", u"sVxRg", BitChoice::Low, "0-  0A0B0C0E0F"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScanTableTest,
-    ::testing::Combine(::testing::ValuesIn(ScanCases),
-                       ::testing::ValuesIn(AvailableScanKernels())),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               ScanKernelName(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, ScanTableTest,
+                         ::testing::Combine(::testing::ValuesIn(ScanCases),
+                                            ::testing::ValuesIn(AvailableScanKernels())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    ScanKernelName(std::get<1>(info.param));
+                         });
 
 TEST(ScanNibbles, HitAtOffset255HasOffsetTextFF) {
     std::vector<std::uint8_t> bytes(300, 0x11);
@@ -109,7 +108,8 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
     std::mt19937_64 random(20261213);
     const auto kernels = AvailableScanKernels();
     for (int round = 0; round < 3000; ++round) {
-        const std::size_t length = random() % 300;
+        // Now and then a buffer of many blocks, with more hits than one report carries.
+        const std::size_t length = round % 100 == 0 ? 3000 + random() % 2000 : random() % 300;
         const std::size_t patternLength = 1 + random() % 9;
         const auto bits = static_cast<BitChoice>(random() % 3);
         // Few distinct values, so hits and near misses are common.
@@ -121,7 +121,8 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
         }
         for (auto& b : storage) {
             const auto nibble = static_cast<std::uint8_t>(random() % alphabet);
-            const auto other = static_cast<std::uint8_t>(random() % (bits == BitChoice::Whole ? 2 : 16));
+            const auto other =
+                static_cast<std::uint8_t>(random() % (bits == BitChoice::Whole ? 2 : 16));
             b = bits == BitChoice::High ? static_cast<std::uint8_t>(nibble << 4 | other)
                                         : static_cast<std::uint8_t>(other << 4 | nibble);
         }
@@ -142,7 +143,8 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
                 ASSERT_EQ(sink.lines, expectedLines)
                     << "kernel " << ScanKernelName(kernel) << " grant " << grant << " length "
                     << length << " L " << patternLength << " bits " << static_cast<int>(bits);
-                const std::uint64_t positions = length >= patternLength ? length - patternLength + 1 : 0;
+                const std::uint64_t positions =
+                    length >= patternLength ? length - patternLength + 1 : 0;
                 ASSERT_EQ(sink.yields, positions);
             }
         }

@@ -34,7 +34,7 @@ public:
 
     std::uint64_t grant = 1;
     std::uint64_t stopAt = UINT64_MAX;
-    std::uint64_t yields = 0;       // how many yields the grants stood for
+    std::uint64_t yields = 0; // how many yields the grants stood for
     std::uint64_t positionsAllowed = 0;
     std::vector<std::string> lines;
 
@@ -45,6 +45,7 @@ public:
         }
         std::uint64_t k = std::min<std::uint64_t>({wanted, grant, stopAt - positionsAllowed});
         yields += k;
+        m_grantStart = positionsAllowed;
         positionsAllowed += k;
         return k;
     }
@@ -53,6 +54,9 @@ public:
         for (const std::uint64_t offset : hitOffsets) {
             if (offset >= positionsAllowed) {
                 lines.push_back("REPORTED-BEFORE-YIELD");
+            }
+            if (offset < m_grantStart) {
+                lines.push_back("REPORTED-AFTER-THE-NEXT-YIELD");
             }
             lines.push_back(FormatMatchLine(offset, m_bytes.subspan(offset, m_patternLength)));
         }
@@ -69,6 +73,7 @@ public:
 private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_patternLength;
+    std::uint64_t m_grantStart = 0; // first position of the latest grant
 };
 
 } // namespace tamrack::testing
