@@ -107,7 +107,12 @@ void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& patte
         if (granted == 0) {
             return;
         }
-        if (canMatch) {
+        if (canMatch && granted < BlockPositions) {
+            // Too few for a block: a sink that grants one position at a time should pay for
+            // its yields, not for setting up a vector kernel each time.
+            hits.flush(
+                scanPositions(bytes.data(), next, next + granted, compiled, hits, hits.begin()));
+        } else if (canMatch) {
             scanRange(bytes.data(), next, next + granted, compiled, hits);
         }
         next += granted;

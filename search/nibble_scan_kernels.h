@@ -14,10 +14,14 @@
 #include <cstdint>
 #include <vector>
 
+// Defining it as 0 on the command line builds the portable engine alone, as on other
+// processors, so that build can be tried here.
+#if !defined(TAMRACK_SCAN_X86)
 #if defined(__x86_64__) || defined(__i386__)
 #define TAMRACK_SCAN_X86 1
 #else
 #define TAMRACK_SCAN_X86 0
+#endif
 #endif
 
 namespace tamrack {

@@ -43,8 +43,10 @@ struct Sse2Ops {
         bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
         return (bits * 0x0101010101010101ULL) >> 56;
     }
+    // The top bit set by hand spares the test for 0 that a bare BSF needs; it changes nothing
+    // for any other value.
     static std::uint64_t lowestBit(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::countr_zero(bits));
+        return static_cast<std::uint64_t>(__builtin_ctzll(bits | (std::uint64_t{1} << 63)));
     }
 };
 

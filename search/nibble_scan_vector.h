@@ -47,9 +47,9 @@ template <class Ops, std::size_t K> struct PrefixTest {
 // How a block's candidates become hits. The choice is made per pattern, from how often a
 // candidate turns up in random bytes; any choice is right for any bytes, only the speed differs.
 enum class HitDensity {
-    Dense,  // one element tested: a hit in 16 positions; write offsets without branching
-    Sparse, // two or more elements, all of the pattern: a hit in 256 positions or fewer
-    Verify, // the pattern is longer than the prefix: check the rest at each rare candidate
+    Dense,    // one element tested, all of the pattern: a hit in 16 positions
+    Moderate, // two elements tested, all of the pattern: a hit in 256 positions
+    Rare,     // three or more tested: branch on each candidate, check the rest of the pattern
 };
 
 // Writes base + i for every set bit i of `bits`, in ascending order, Slots at a time without a
@@ -87,7 +87,9 @@ template <class Ops, std::size_t K, HitDensity Density>
         std::uint64_t bits = test(data + s);
         if constexpr (Density == HitDensity::Dense) {
             out = writeOffsets<Ops, 8>(out, s, bits);
-        } else if constexpr (Density == HitDensity::Sparse) {
+        } else if constexpr (Density == HitDensity::Moderate) {
+            // A block has a hit about one time in four: too often to branch on, too seldom
+            // to write many slots.
             out = writeOffsets<Ops, 2>(out, s, bits);
         } else {
             while (bits != 0) {
@@ -106,12 +108,12 @@ template <class Ops, std::size_t K, HitDensity Density>
 template <class Ops, std::size_t K>
 void scanWithPrefix(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end,
                     const CompiledPattern& pattern, HitBuffer& hits) {
-    if (pattern.length > K) {
-        scanBlocks<Ops, K, HitDensity::Verify>(data, begin, end, pattern, hits);
+    if (K >= 3 || pattern.length > K) {
+        scanBlocks<Ops, K, HitDensity::Rare>(data, begin, end, pattern, hits);
     } else if constexpr (K == 1) {
         scanBlocks<Ops, K, HitDensity::Dense>(data, begin, end, pattern, hits);
-    } else {
-        scanBlocks<Ops, K, HitDensity::Sparse>(data, begin, end, pattern, hits);
+    } else if constexpr (K == 2) {
+        scanBlocks<Ops, K, HitDensity::Moderate>(data, begin, end, pattern, hits);
     }
 }
 
