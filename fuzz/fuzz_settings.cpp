@@ -2,7 +2,8 @@
 //
 // Every input is used three times:
 // - as the bytes of a settings file: reading either fails or gives three values with a check
-//   state of 0, 1 or 2, and the file written for those values reads back the same;
+//   state of 0, 1 or 2, the same as the reading rules worked out here line by line, and the
+//   file written for those values reads back the same;
 // - as three values to write: the path up to the first NUL byte, the search text up to the
 //   next one, and the check state from the byte after it, modulo 3. This reaches texts the
 //   reader never produces (with line ends, commas, NULs, quotes and blanks at either end);
@@ -83,6 +84,51 @@ std::optional<int> referenceState(std::string_view text) {
     return rounded;
 }
 
+// The reading rules, worked out over whole lines: the values of a line are cut at its commas
+// (or at a closing quote), and a line end is whichever of CR LF, CR or LF comes first.
+std::optional<SettingsValues> referenceParse(std::string_view file) {
+    std::string values[3];
+    for (std::string& value : values) {
+        file.remove_prefix(std::min(file.find_first_not_of(" \t"), file.size()));
+        if (file.empty()) {
+            return std::nullopt;
+        }
+        const std::size_t lineLength = std::min(file.find_first_of("\r\n"), file.size());
+        std::size_t lineEndLength = 0;
+        if (lineLength < file.size()) {
+            lineEndLength = file.substr(lineLength, 2) == "\r\n" ? 2 : 1;
+        }
+        std::string_view line = file.substr(0, lineLength);
+        std::size_t taken = lineLength + lineEndLength; // what this value consumes
+        if (line.front() == '"') {
+            const std::string_view inside = line.substr(1);
+            value = std::string(inside.substr(0, inside.find('"')));
+        } else {
+            value = std::string(line.substr(0, line.find(',')));
+            value.erase(value.find_last_not_of(" \t") + 1); // never empties a non-empty one
+            const std::size_t comma = line.find(',');
+            if (comma != std::string_view::npos) {
+                taken = comma + 1;
+            }
+        }
+        if (line.front() == '"') {
+            // Past the closing quote, up to and including the line's next comma.
+            const std::size_t close = line.find('"', 1);
+            const std::size_t comma =
+                close == std::string_view::npos ? close : line.find(',', close);
+            if (comma != std::string_view::npos) {
+                taken = comma + 1;
+            }
+        }
+        file.remove_prefix(taken);
+    }
+    const auto state = referenceState(values[2]);
+    if (!state) {
+        return std::nullopt;
+    }
+    return SettingsValues{values[0], values[1], *state};
+}
+
 void checkParsed(const std::optional<SettingsValues>& values) {
     if (values) {
         FUZZ_CHECK(values->checkState >= 0 && values->checkState <= 2);
@@ -114,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto parsed = ParseSettings(bytes);
     checkParsed(parsed);
+    FUZZ_CHECK(parsed == referenceParse(bytes));
     if (parsed) {
         checkWritten(*parsed, bytes);
     }
