@@ -7,7 +7,6 @@
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
 #include "settings_file.h"
-#include "shared/add_backslash.h"
 #include "shared/failure.h"
 #include "shared/searched_file.h"
 #include "window_scan_sink.h"
@@ -28,9 +27,6 @@
 namespace tamrack {
 
 namespace {
-
-constexpr auto SettingsFileLeaf = "Tamrack.cfg";
-constexpr auto DefaultFileLeaf = "dragonw2.nes";
 
 // Positions and sizes are designed in twips; 15 twips are one device-independent pixel.
 QRect fromTwips(int left, int top, int width, int height) {
@@ -64,8 +60,7 @@ Qt::CheckState checkStateOf(std::int32_t number) {
 } // namespace
 
 frm::frm(const QString& programFolder)
-    : m_programFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                              : programFolder) {
+    : m_programFolder(programFolder.isEmpty() ? ProgramFolder() : programFolder) {
     setObjectName(QStringLiteral("frm"));
     buildControls();
     Form_Load();
@@ -141,11 +136,6 @@ void frm::buildControls() {
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
 }
 
-QString frm::programFolderFile(const QString& fileName) const {
-    QString folder = m_programFolder;
-    return AddBackslash(folder) + fileName;
-}
-
 void frm::Form_Load() {
     LoadConfig();
 }
@@ -155,20 +145,19 @@ void frm::Form_QueryUnload() {
 }
 
 void frm::LoadConfig() {
-    if (const auto settings =
-            ReadSettingsFile(programFolderFile(QLatin1String(SettingsFileLeaf)))) {
+    if (const auto settings = ReadSettingsFile(SettingsFileName(m_programFolder))) {
         txtPath->setText(settings->path);
         txtSearch->setText(settings->search);
         highbyte->setCheckState(checkStateOf(settings->checkState));
         return;
     }
     // A missing or damaged file: defaults, without a word; the check box keeps its state.
-    txtPath->setText(programFolderFile(QLatin1String(DefaultFileLeaf)));
+    txtPath->setText(DefaultSearchPath(m_programFolder));
     txtSearch->clear();
 }
 
 void frm::SaveConfig() {
-    const QString fileName = programFolderFile(QLatin1String(SettingsFileLeaf));
+    const QString fileName = SettingsFileName(m_programFolder);
     const WindowSettings settings{txtPath->text(), txtSearch->text(),
                                   checkNumberOf(highbyte->checkState())};
     if (const auto failure = WriteSettingsFile(fileName, settings)) {

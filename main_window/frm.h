@@ -57,7 +57,6 @@ private:
     void enterBusyState();
     void enterIdleState();
     void setDefaultButton(QPushButton* button);
-    QString programFolderFile(const QString& fileName) const;
 
     QString m_programFolder;
     bool m_closing = false;

@@ -49,17 +49,20 @@ std::string nativePathBytes(const QString& fileName) {
 
 } // namespace
 
-QString ProgramFolderFile(const QString& fileName) {
-    QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+QString ProgramFolder() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString FolderFile(QString folder, const QString& fileName) {
     return AddBackslash(folder) + fileName;
 }
 
-QString SettingsFileName() {
-    return ProgramFolderFile(QStringLiteral("Tamrack.cfg"));
+QString SettingsFileName(const QString& programFolder) {
+    return FolderFile(programFolder, QStringLiteral("Tamrack.cfg"));
 }
 
-QString DefaultSearchPath() {
-    return ProgramFolderFile(QStringLiteral("dragonw2.nes"));
+QString DefaultSearchPath(const QString& programFolder) {
+    return FolderFile(programFolder, QStringLiteral("dragonw2.nes"));
 }
 
 std::optional<WindowSettings> ReadSettingsFile(const QString& fileName) {

@@ -18,12 +18,14 @@ struct WindowSettings {
     std::int32_t checkState = 0; // 0 unchecked, 1 checked, 2 grayed
 };
 
-// The program folder joined with `fileName` through AddBackslash.
-QString ProgramFolderFile(const QString& fileName);
-// ProgramFolderFile("Tamrack.cfg").
-QString SettingsFileName();
-// ProgramFolderFile("dragonw2.nes"): the path box's default.
-QString DefaultSearchPath();
+// The folder that holds the executable, with the platform's separators.
+QString ProgramFolder();
+// `folder` joined with `fileName` through AddBackslash.
+QString FolderFile(QString folder, const QString& fileName);
+// "Tamrack.cfg" in the program folder (or in `programFolder`, where a test puts it).
+QString SettingsFileName(const QString& programFolder = ProgramFolder());
+// "dragonw2.nes" in the program folder: the path box's default.
+QString DefaultSearchPath(const QString& programFolder = ProgramFolder());
 
 // The three values, or nothing when the file cannot be read completely or breaks the rules.
 std::optional<WindowSettings> ReadSettingsFile(const QString& fileName);
