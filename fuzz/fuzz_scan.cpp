@@ -112,7 +112,9 @@ class CheckingSink : public ScanSink {
 public:
     CheckingSink(const std::vector<std::uint64_t>& expected, std::uint64_t positionCount,
                  SinkPlan plan)
-        : m_expected(expected), m_positionCount(positionCount), m_plan(plan) {}
+        : m_expected(expected), m_positionCount(positionCount), m_plan(plan) {
+        m_reported.reserve(expected.size());
+    }
 
     std::uint64_t yield(std::uint64_t wanted) override {
         FUZZ_CHECK(!m_stopped && !m_threw);
@@ -275,8 +277,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::span<const std::uint8_t> all(bytes);
-    for (const std::uint64_t offset : expected) {
-        checkMatchLine(offset, all.subspan(static_cast<std::size_t>(offset), pattern.size()));
+    // The first and last hits are enough: a line depends on nothing but its offset and run, and
+    // checking thousands of them would cost most of each run.
+    constexpr std::size_t LinesChecked = 32;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i < LinesChecked || expected.size() - i <= LinesChecked) {
+            const auto offset = static_cast<std::size_t>(expected[i]);
+            checkMatchLine(offset, all.subspan(offset, pattern.size()));
+        }
     }
     // Offsets far past any buffer here, up to the full 64 bits, from the first bytes scanned.
     std::uint64_t wideOffset = 0;

@@ -59,8 +59,10 @@ for target in "${targets[@]}"; do
     "$exe" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" -timeout=10 \
         -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    summary+=("$target: ${runs:-?} executions in $seconds s")
-    if [ "$status" -ne 0 ]; then
+    if [ "$status" -eq 0 ]; then
+        summary+=("$target: ${runs:-?} executions in $seconds s")
+    else
+        summary+=("$target: FAILED after ${runs:-?} executions")
         tail -n 60 "$log"
         echo "$target failed (exit $status); the input is in $artifacts/." \
              "Keep it as fuzz/regressions/$target/<name> once the fault is mended." >&2
