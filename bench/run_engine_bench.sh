@@ -35,7 +35,13 @@ def target(name):
         return None  # shows what a yield before every position costs; no target
     return 0.25 if name.endswith("/L1") else 0.5
 
+# The targets hold for the kernel the program picks: the widest this processor runs, which
+# the benchmark registers last. The others are shown for processors that lack it.
+kernels = list(dict.fromkeys(n.split("/")[1] for n in median if n.startswith("scan/")))
+widest = kernels[-1] if kernels else None
+
 print()
+print(f"targets apply to the kernel in use here: {widest}")
 print(f"{'figure (median of runs)':34} {'GB/s':>8} {'x memchr':>9} {'target':>8}  met")
 print(f"{'memchr, absent byte, 1 GiB':34} {reference / 1e9:8.2f} {1:9.2f}")
 for name, r in median.items():
@@ -45,7 +51,11 @@ for name, r in median.items():
     ratio = rate / reference
     goal = target(name)
     goal_text = f">= {goal:.2f}" if goal else "-"
-    met = ("yes" if ratio >= goal else "NO") if goal else ""
+    met = ""
+    if goal and name.split("/")[1] == widest:
+        met = "yes" if ratio >= goal else "NO"
+    elif goal:
+        met = "(fallback)"
     print(f"{name:34} {rate / 1e9:8.2f} {ratio:9.2f} {goal_text:>8}  {met}")
 if "lines" in median:
     lines = median["lines"]["items_per_second"]

@@ -28,7 +28,8 @@ namespace tamrack {
 
 // How many leading elements the vector kernels test for all positions at once; the rest are
 // checked only at positions that pass. Four elements leave one false candidate in 65,536 on
-// random bytes, so checking the rest costs nothing measurable.
+// random bytes, so checking the rest costs nothing measurable. (Three scanned as fast, near
+// memory speed, but let through sixteen times as many candidates where bytes are not random.)
 inline constexpr std::size_t MaxPrefixLength = 4;
 
 // The kernels take start positions in blocks of this many, one bit of a 64-bit mask each.
@@ -60,8 +61,9 @@ struct CompiledPattern {
 class HitBuffer {
 public:
     static constexpr std::size_t Capacity = 1024;
-    // Room past Capacity: a full block, rounded up to the widest unchecked write of a kernel.
-    static constexpr std::size_t Slack = BlockPositions + 16;
+    // Room past Capacity: a block writes at most BlockPositions entries, hits and scribbles
+    // together (see writeOffsets).
+    static constexpr std::size_t Slack = BlockPositions;
 
     explicit HitBuffer(ScanSink& sink) : m_sink(sink) {}
 

@@ -54,11 +54,12 @@ enum class HitDensity {
 
 // Writes base + i for every set bit i of `bits`, in ascending order, Slots at a time without a
 // test per bit: a branch per hit is mispredicted whenever hits are frequent but irregular.
-// Writes up to BlockPositions entries (at least Slots) past `out`; returns the end of the real
-// ones.
+// Writes Slots entries at a time, whole groups only, so at most BlockPositions past `out`; returns
+// the end of the real ones.
 template <class Ops, std::size_t Slots>
 [[gnu::always_inline]] inline std::uint64_t* writeOffsets(std::uint64_t* out, std::uint64_t base,
                                                           std::uint64_t bits) {
+    static_assert(BlockPositions % Slots == 0, "a block must never write past 64 entries");
     std::uint64_t* const end = out + Ops::popcount(bits);
     do {
         for (std::size_t i = 0; i < Slots; ++i) {
