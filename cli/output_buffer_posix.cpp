@@ -1,0 +1,57 @@
+#include "output_buffer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace tamrack::cli {
+
+OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
+    : m_fd(fd), m_data(new char[capacity]), m_capacity(capacity) {}
+
+void OutputBuffer::append(std::string_view text) {
+    char* out = reserve(text.size());
+    std::memcpy(out, text.data(), text.size());
+    commit(out + text.size());
+}
+
+void OutputBuffer::flush() {
+    const std::size_t used = m_used;
+    m_used = 0;
+    if (const int error = WriteAll(m_fd, std::string_view(m_data.get(), used))) {
+        throw OutputError(error);
+    }
+}
+
+void OutputBuffer::makeRoom(std::size_t byteCount) {
+    flush();
+    if (byteCount > m_capacity) {
+        m_data.reset(new char[byteCount]);
+        m_capacity = byteCount;
+    }
+}
+
+int WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd waitFor{fd, POLLOUT, 0};
+            if (::poll(&waitFor, 1, -1) < 0 && errno != EINTR) {
+                return errno;
+            }
+            continue;
+        }
+        return errno;
+    }
+    return 0;
+}
+
+} // namespace tamrack::cli

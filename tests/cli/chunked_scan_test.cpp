@@ -1,0 +1,172 @@
+#include "cli/chunked_scan.h"
+
+#include "search/match_line.h"
+#include "search/nibble_pattern.h"
+#include "search/nibble_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tamrack::cli {
+namespace {
+
+// Serves a buffer like a file. Reads give at most `shortRead` bytes when that is set, as a
+// pipe does, and the largest request is remembered to check the memory bound.
+class MemoryReader : public ByteReader {
+public:
+    explicit MemoryReader(const std::vector<std::uint8_t>& bytes, std::size_t shortRead = 0)
+        : m_bytes(bytes), m_shortRead(shortRead) {}
+
+    std::size_t read(std::uint8_t* into, std::size_t maxBytes) override {
+        largestRequest = std::max(largestRequest, maxBytes);
+        std::size_t count = std::min(maxBytes, m_bytes.size() - m_done);
+        if (m_shortRead != 0) {
+            count = std::min(count, m_shortRead);
+        }
+        std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_done), count, into);
+        m_done += count;
+        return count;
+    }
+
+    std::size_t largestRequest = 0;
+
+private:
+    const std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_shortRead;
+    std::size_t m_done = 0;
+};
+
+class LineRecorder : public ChunkHitSink {
+public:
+    void report(const HitBatch& batch) override {
+        for (std::size_t i = 0; i < batch.hits.size(); ++i) {
+            lines.push_back(FormatMatchLine(batch.fileOffset(i), batch.run(i)));
+        }
+    }
+    std::vector<std::string> lines;
+};
+
+// The lines of the window's way: the whole file in one buffer, one scan.
+std::vector<std::string> wholeBufferLines(const std::vector<std::uint8_t>& bytes,
+                                          const NibblePattern& pattern, BitChoice bits) {
+    struct Sink : ScanSink {
+        explicit Sink(const std::vector<std::uint8_t>& b, std::size_t l) : bytes(b), length(l) {}
+        std::uint64_t yield(std::uint64_t wanted) override { return wanted; }
+        void report(std::span<const std::uint64_t> hits) override {
+            for (const auto offset : hits) {
+                lines.push_back(FormatMatchLine(
+                    offset, std::span(bytes).subspan(static_cast<std::size_t>(offset), length)));
+            }
+        }
+        const std::vector<std::uint8_t>& bytes;
+        std::size_t length;
+        std::vector<std::string> lines;
+    } sink(bytes, pattern.size());
+    ScanNibbles(bytes, pattern, bits, sink);
+    return sink.lines;
+}
+
+std::vector<std::string> chunkedLines(const std::vector<std::uint8_t>& bytes,
+                                      const NibblePattern& pattern, BitChoice bits,
+                                      std::size_t chunkSize, std::size_t shortRead = 0) {
+    MemoryReader reader(bytes, shortRead);
+    LineRecorder recorder;
+    ScanChunks(reader, pattern, bits, chunkSize, recorder);
+    EXPECT_LE(reader.largestRequest, chunkSize) << "a read asked for more than one chunk";
+    return recorder.lines;
+}
+
+// The sizes every chunked path must agree at: 1, 2, 3 and L-1 (the carry alone), around L, and
+// larger ones that leave a short last chunk.
+std::vector<std::size_t> chunkSizesFor(std::size_t patternLength) {
+    std::vector<std::size_t> sizes{1, 2, 3, patternLength, patternLength + 1, 64, 1000};
+    if (patternLength > 1) {
+        sizes.push_back(patternLength - 1);
+    }
+    return sizes;
+}
+
+TEST(ScanChunks, EveryChunkSizeGivesTheWholeBufferLines) {
+    std::mt19937_64 random(6);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t length = random() % 200;
+        const std::size_t patternLength = 1 + random() % 9;
+        const auto bits = static_cast<BitChoice>(random() % 3);
+        // Few distinct values, so hits, overlaps and near misses are common.
+        const unsigned alphabet = 1 + static_cast<unsigned>(random() % 3);
+        NibblePattern pattern(patternLength);
+        for (auto& v : pattern) {
+            v = static_cast<std::int32_t>(random() % alphabet);
+        }
+        std::vector<std::uint8_t> bytes(length);
+        for (auto& b : bytes) {
+            const auto nibble = static_cast<std::uint8_t>(random() % alphabet);
+            const auto other =
+                static_cast<std::uint8_t>(random() % (bits == BitChoice::Whole ? 2 : 16));
+            b = bits == BitChoice::High ? static_cast<std::uint8_t>(nibble << 4 | other)
+                                        : static_cast<std::uint8_t>(other << 4 | nibble);
+        }
+        const auto expected = wholeBufferLines(bytes, pattern, bits);
+        for (const std::size_t chunkSize : chunkSizesFor(patternLength)) {
+            ASSERT_EQ(chunkedLines(bytes, pattern, bits, chunkSize), expected)
+                << "chunk " << chunkSize << " length " << length << " L " << patternLength;
+            // A pipe hands over less than was asked for; the chunk edges then move.
+            ASSERT_EQ(chunkedLines(bytes, pattern, bits, chunkSize, 1 + random() % 5), expected)
+                << "short reads, chunk " << chunkSize << " length " << length;
+        }
+    }
+}
+
+// A run planted so that it starts `before` bytes ahead of every chunk edge: each one straddles
+// an edge, and is found exactly once, with its own offset. The background never matches.
+TEST(ScanChunks, FindsARunStraddlingEveryChunkEdge) {
+    const NibblePattern pattern = NormalizePattern(u"123456789").values;
+    const std::vector<std::uint8_t> run = {0x01, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78, 0x89};
+    for (const std::size_t chunkSize :
+         {std::size_t{9}, std::size_t{10}, std::size_t{16}, std::size_t{100}}) {
+        for (std::size_t before = 1; before < run.size(); ++before) {
+            std::vector<std::uint8_t> bytes(chunkSize * 12, 0xFF);
+            std::vector<std::string> expected;
+            for (std::size_t edge = chunkSize; edge + run.size() <= bytes.size();
+                 edge += chunkSize) {
+                const std::size_t start = edge - before;
+                std::copy(run.begin(), run.end(),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(start));
+                expected.push_back(FormatMatchLine(start, run));
+            }
+            EXPECT_EQ(chunkedLines(bytes, pattern, BitChoice::Low, chunkSize), expected)
+                << "chunk " << chunkSize << ", run starts " << before << " before each edge";
+        }
+    }
+}
+
+// Every position is a hit, so every chunk edge, at every chunk size, is crossed by L-1 hits.
+TEST(ScanChunks, OverlappingHitsAcrossEdgesAreAllReportedOnce) {
+    const std::vector<std::uint8_t> bytes(50, 0x00);
+    for (const char16_t* typed : {u"0", u"00", u"000", u"00000"}) {
+        const NibblePattern pattern = NormalizePattern(typed).values;
+        const auto expected = wholeBufferLines(bytes, pattern, BitChoice::Low);
+        ASSERT_EQ(expected.size(), bytes.size() - pattern.size() + 1);
+        for (const std::size_t chunkSize : chunkSizesFor(pattern.size())) {
+            EXPECT_EQ(chunkedLines(bytes, pattern, BitChoice::Low, chunkSize), expected)
+                << "chunk " << chunkSize << " L " << pattern.size();
+        }
+    }
+}
+
+TEST(ScanChunks, AFileShorterThanThePatternHasNoHits) {
+    const NibblePattern pattern = NormalizePattern(u"0000").values;
+    for (const std::size_t length : {0, 1, 3}) {
+        const std::vector<std::uint8_t> bytes(length, 0x00);
+        for (const std::size_t chunkSize : chunkSizesFor(pattern.size())) {
+            EXPECT_TRUE(chunkedLines(bytes, pattern, BitChoice::Low, chunkSize).empty());
+        }
+    }
+}
+
+} // namespace
+} // namespace tamrack::cli

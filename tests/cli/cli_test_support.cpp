@@ -1,0 +1,174 @@
+#include "cli_test_support.h"
+
+#include "cli/scan_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tamrack::cli::testing {
+
+std::vector<std::uint8_t> hexBytes(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::istringstream in(text);
+    std::string token;
+    while (in >> token) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
+    }
+    return bytes;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = ::testing::TempDir() + "tamrack-scan-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempFolder::write(const std::string& name,
+                              const std::vector<std::uint8_t>& bytes) const {
+    return write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
+    const std::string path = m_path + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+::testing::AssertionResult sameOutput(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t lineStart = 0;
+    std::size_t lineNumber = 1;
+    const std::size_t common = std::min(actual.size(), expected.size());
+    for (std::size_t i = 0; i < common && actual[i] == expected[i]; ++i) {
+        if (actual[i] == '\n') {
+            lineStart = i + 1;
+            ++lineNumber;
+        }
+    }
+    const auto lineAt = [&](const std::string& text) {
+        const std::size_t end = text.find('\n', lineStart);
+        return lineStart >= text.size()
+                   ? std::string("(end)")
+                   : text.substr(lineStart, std::min<std::size_t>(end - lineStart, 200));
+    };
+    return ::testing::AssertionFailure()
+           << "outputs of " << actual.size() << " and " << expected.size()
+           << " bytes differ first in line " << lineNumber << ":\n  actual:   " << lineAt(actual)
+           << "\n  expected: " << lineAt(expected);
+}
+
+RunResult runCommand(const std::vector<std::string>& arguments, const std::string& input) {
+    const TempFolder streams;
+    const std::string inputPath = streams.write("input", input);
+    const std::string outPath = streams.path() + "/out";
+    const std::string errPath = streams.path() + "/err";
+    const int in = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    RunResult result;
+    result.status = RunScanCommand(arguments, ScanStreams{in, out, err});
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+RunResult runProgram(const std::vector<std::string>& arguments, const std::string& input,
+                     ProgramOutput output) {
+    const TempFolder streams;
+    const std::string outPath = streams.path() + "/out";
+    const std::string errPath = streams.path() + "/err";
+    int inputPipe[2];
+    int outputPipe[2];
+    if (::pipe2(inputPipe, O_CLOEXEC) != 0 || ::pipe2(outputPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    // Only the program holds the writing end; nobody will ever read.
+    ::close(outputPipe[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+    if (output == ProgramOutput::ClosedPipe) {
+        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (auto& argument : argv) {
+        argvPointers.push_back(argument.data());
+    }
+    argvPointers.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, argvPointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(inputPipe[0]);
+    ::close(outputPipe[1]);
+    if (spawned != 0) {
+        ::close(inputPipe[1]);
+        throw std::runtime_error("cannot start " TAMRACK_SCAN_PROGRAM);
+    }
+    // The program may stop reading early; our own SIGPIPE must not end the test.
+    const auto oldHandler = ::signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+        const ssize_t written = ::write(inputPipe[1], input.data() + done, input.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    ::close(inputPipe[1]);
+    ::signal(SIGPIPE, oldHandler);
+    int waitStatus = 0;
+    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    RunResult result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+} // namespace tamrack::cli::testing

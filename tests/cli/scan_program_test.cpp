@@ -1,0 +1,89 @@
+// The built program itself: what only a separate process shows (its arguments, standard input
+// through a real pipe, a reader that goes away, exit statuses) and a file above 4 GiB.
+
+#include "cli_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamrack::cli {
+namespace {
+
+using testing::hexBytes;
+using testing::ProgramOutput;
+using testing::runProgram;
+using testing::TempFolder;
+
+TEST(ScanProgram, HelpShowsUsageWithAnExample) {
+    const auto result = runProgram({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with(
+        "Usage: tamrack-scan [--high | --whole] [--count] [--] DIGITS FILE...\n"))
+        << result.out;
+    EXPECT_NE(result.out.find("tamrack-scan 345 dragonw2.nes"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(ScanProgram, VersionIsTheProjects) {
+    const auto result = runProgram({"--version"});
+    EXPECT_EQ(result.out, "tamrack-scan " TAMRACK_VERSION "\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(ScanProgram, SearchesAPipeOnStandardInput) {
+    const TempFolder folder;
+    const std::string file = folder.write("eight", hexBytes("00 13 24 35 46 13 24 35"));
+    const auto result = runProgram({"345", file, "-"}, std::string("\x03\x04\x05", 3));
+    EXPECT_EQ(result.out,
+              file + ":1-  132435\n" + file + ":5-  132435\n(standard input):0-  030405\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(runProgram({"345", "-"}, "xyz").status, 1);
+}
+
+TEST(ScanProgram, FailuresGoToStandardErrorWithStatus2) {
+    const auto result = runProgram({"5", "/no/such/file"});
+    EXPECT_EQ(result.err, "tamrack-scan: /no/such/file: Error 53- File not found\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(runProgram({"", "/no/such/file"}).err, "tamrack-scan: Enter data to find first!\n");
+}
+
+// A reader that has gone (head, a closed pager) ends the program at once, without a message
+// and without claiming success.
+TEST(ScanProgram, EndsQuietlyWhenTheReaderGoes) {
+    const TempFolder folder;
+    const std::string zeros = folder.write("zeros", std::string(1 << 20, '\0'));
+    const auto result = runProgram({"0", zeros}, {}, ProgramOutput::ClosedPipe);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "");
+}
+
+// Offsets past 32 bits, through a sparse file that costs no disk space: one hit straddles the
+// 4 GiB mark (also an edge of the default chunk size), one lies above it.
+TEST(ScanProgram, FindsHitsAboveFourGiB) {
+    const TempFolder folder;
+    const std::string path = folder.path() + "/sparse.img";
+    constexpr off_t FourGiB = off_t{1} << 32;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool made = ::ftruncate(fd, FourGiB + 65536) == 0 &&
+                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB - 1) == 3 &&
+                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB + 12345) == 3;
+    struct stat info {};
+    ::fstat(fd, &info);
+    ::close(fd);
+    ASSERT_TRUE(made);
+    if (info.st_blocks * 512 > (off_t{64} << 20)) {
+        GTEST_SKIP() << "this file system does not keep files sparse";
+    }
+    const auto result = runProgram({"345", path});
+    EXPECT_EQ(result.out, "FFFFFFFF-  132435\n100003039-  132435\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+} // namespace
+} // namespace tamrack::cli
