@@ -7,18 +7,23 @@
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/inotify.h>
@@ -77,7 +82,8 @@ struct FileFingerprint {
         print.mode = info.st_mode;
         print.inode = info.st_ino;
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
+        // Only a regular file is read: opening a FIFO would wait for a writer.
+        if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly)) {
             QCryptographicHash hash(QCryptographicHash::Sha256);
             hash.addData(&file);
             print.sha256 = hash.result().toHex();
@@ -110,12 +116,18 @@ public:
         QString describe() const {
             QStringList kinds;
             const std::pair<std::uint32_t, const char*> names[] = {
-                {IN_ACCESS, "ACCESS"},        {IN_MODIFY, "MODIFY"},
-                {IN_ATTRIB, "ATTRIB"},        {IN_CLOSE_WRITE, "CLOSE_WRITE"},
-                {IN_CLOSE_NOWRITE, "CLOSE_NOWRITE"}, {IN_OPEN, "OPEN"},
-                {IN_MOVED_FROM, "MOVED_FROM"}, {IN_MOVED_TO, "MOVED_TO"},
-                {IN_CREATE, "CREATE"},        {IN_DELETE, "DELETE"},
-                {IN_DELETE_SELF, "DELETE_SELF"}, {IN_MOVE_SELF, "MOVE_SELF"}};
+                {IN_ACCESS, "ACCESS"},
+                {IN_MODIFY, "MODIFY"},
+                {IN_ATTRIB, "ATTRIB"},
+                {IN_CLOSE_WRITE, "CLOSE_WRITE"},
+                {IN_CLOSE_NOWRITE, "CLOSE_NOWRITE"},
+                {IN_OPEN, "OPEN"},
+                {IN_MOVED_FROM, "MOVED_FROM"},
+                {IN_MOVED_TO, "MOVED_TO"},
+                {IN_CREATE, "CREATE"},
+                {IN_DELETE, "DELETE"},
+                {IN_DELETE_SELF, "DELETE_SELF"},
+                {IN_MOVE_SELF, "MOVE_SELF"}};
             for (const auto& [bit, text] : names) {
                 if (mask & bit) {
                     kinds << QString::fromLatin1(text);
@@ -168,6 +180,33 @@ public:
 private:
     int m_fd;
     std::map<int, QString> m_paths;
+};
+
+// Answers every modal message box by asking `decide`, which may act on the world first (change
+// a file, close the window) and returns the button to press. Polls on a short timer, since a
+// zero timer can fire before the box exists. Records every text it saw.
+class BoxAnswerer : public QObject {
+public:
+    using Decision = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
+    explicit BoxAnswerer(Decision decide) : m_decide(std::move(decide)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    QStringList seen;
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || box->property("answeredByTest").toBool()) {
+            return;
+        }
+        box->setProperty("answeredByTest", true);
+        seen << box->text();
+        box->button(m_decide(*box))->click();
+    }
+    Decision m_decide;
+    QTimer m_timer;
 };
 
 // Runs the test function `function` of this executable again in a child process whose

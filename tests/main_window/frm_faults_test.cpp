@@ -82,7 +82,8 @@ private:
 // A folder for files too large to write: on tmpfs, a sparse file's holes read as zeros without
 // taking memory or disk.
 QString largeFileFolder() {
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                     : QDir::tempPath();
 }
 
 } // namespace
@@ -143,18 +144,18 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("message"); // empty: the search completes without a box
         QTest::addColumn<int>("lines");
-        QTest::newRow("truncated-to-empty") << Fault::TruncateToEmpty
-                                            << "Error 62- Input past end of file" << 0;
-        QTest::newRow("truncated-to-half") << Fault::TruncateToHalf
-                                           << "Error 62- Input past end of file" << 0;
+        QTest::newRow("truncated-to-empty")
+            << Fault::TruncateToEmpty << "Error 62- Input past end of file" << 0;
+        QTest::newRow("truncated-to-half")
+            << Fault::TruncateToHalf << "Error 62- Input past end of file" << 0;
         // The open file stays readable on POSIX: what was there at open is searched whole.
         QTest::newRow("deleted") << Fault::Delete << "" << 4096;
         QTest::newRow("replaced-by-rename") << Fault::ReplaceByRename << "" << 4096;
         QTest::newRow("io-error") << Fault::IoErrorAtStart << "Error 57- Device I/O error" << 0;
-        QTest::newRow("device-gone") << Fault::DeviceGoneAtStart << "Error 68- Device unavailable"
-                                     << 0;
-        QTest::newRow("no-memory-in-read") << Fault::NoMemoryAtStart << "Error 7- Out of memory"
-                                           << 0;
+        QTest::newRow("device-gone")
+            << Fault::DeviceGoneAtStart << "Error 68- Device unavailable" << 0;
+        QTest::newRow("no-memory-in-read")
+            << Fault::NoMemoryAtStart << "Error 7- Out of memory" << 0;
         QTest::newRow("io-error-after-first-gigabyte")
             << Fault::IoErrorAfterFirstGigabyte << "Error 57- Device I/O error" << 0;
     }
@@ -192,8 +193,8 @@ private slots:
                 return ::unlink(native.constData()) == 0 ? 0 : EBADF;
             case Fault::ReplaceByRename:
                 writeFile(path + ".new", replacement);
-                return QFile::rename(path + ".new", path) || (QFile::remove(path) &&
-                                                              QFile::rename(path + ".new", path))
+                return QFile::rename(path + ".new", path) ||
+                               (QFile::remove(path) && QFile::rename(path + ".new", path))
                            ? 0
                            : EBADF;
             case Fault::IoErrorAtStart:
@@ -281,8 +282,8 @@ private slots:
                 }
                 for (int i = 0; i < 5000 && !grewBeforeRead; ++i) {
                     struct stat info {};
-                    grewBeforeRead = ::stat(native.constData(), &info) == 0 &&
-                                     info.st_size > Length;
+                    grewBeforeRead =
+                        ::stat(native.constData(), &info) == 0 && info.st_size > Length;
                     if (!grewBeforeRead) {
                         ::usleep(1000);
                     }
@@ -348,7 +349,7 @@ private slots:
         }
         // A sanitizer's allocator treats running out as fatal unless told to answer null.
         QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-        asan += QStringLiteral(asan.isEmpty() ? "" : ":") +
+        asan += QString::fromLatin1(asan.isEmpty() ? "" : ":") +
                 QStringLiteral("allocator_may_return_null=1");
         const ChildRun run = runFunctionInChild(QStringLiteral("underAMemoryLimit"),
                                                 {QStringLiteral("ASAN_OPTIONS=") + asan});
