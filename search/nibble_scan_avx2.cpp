@@ -38,6 +38,7 @@ struct Avx2Ops {
         return static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
     }
+    static constexpr bool HasPopcount = true;
     static std::uint64_t popcount(std::uint64_t bits) {
         return static_cast<std::uint64_t>(std::popcount(bits));
     }

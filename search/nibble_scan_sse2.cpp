@@ -37,6 +37,7 @@ struct Sse2Ops {
             _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
     }
     // Without POPCNT the compiler calls a library routine; counting in the register is faster.
+    static constexpr bool HasPopcount = false;
     static std::uint64_t popcount(std::uint64_t bits) {
         bits -= (bits >> 1) & 0x5555555555555555ULL;
         bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);

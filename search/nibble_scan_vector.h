@@ -6,8 +6,9 @@
 // for one set can stand in for another.
 //
 // Ops provides: Vector, Width (bytes per vector, dividing 64), splat, load (unaligned), bitXor,
-// bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), popcount and
-// lowestBit (the index of the lowest set bit; any value for 0).
+// bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), lowestBit (the
+// index of the lowest set bit; any value for 0), popcount and HasPopcount (whether popcount is
+// one instruction).
 
 #include "nibble_scan_kernels.h"
 
@@ -60,18 +61,36 @@ template <class Ops, std::size_t Slots>
 [[gnu::always_inline]] inline std::uint64_t* writeOffsets(std::uint64_t* out, std::uint64_t base,
                                                           std::uint64_t bits) {
     static_assert(BlockPositions % Slots == 0, "a block must never write past 64 entries");
-    std::uint64_t* const end = out + Ops::popcount(bits);
-    do {
-        for (std::size_t i = 0; i < Slots; ++i) {
-            out[i] = base + Ops::lowestBit(bits);
-            bits &= bits - 1;
-            // Hide that `bits` may now be 0: the compiler would branch to a shortcut for it,
-            // and that branch is the misprediction this loop is written to avoid.
-            asm("" : "+r"(bits));
+    if constexpr (Ops::HasPopcount || Slots > 2) {
+        std::uint64_t* const end = out + Ops::popcount(bits);
+        do {
+            for (std::size_t i = 0; i < Slots; ++i) {
+                out[i] = base + Ops::lowestBit(bits);
+                bits &= bits - 1;
+                // Hide that `bits` may now be 0: the compiler would branch to a shortcut for
+                // it, and that branch is the misprediction this loop is written to avoid.
+                asm("" : "+r"(bits));
+            }
+            out += Slots;
+        } while (out < end);
+        return end;
+    } else {
+        // Without a popcount instruction, counting the bits as they are taken is cheaper for a
+        // slot or two (measured: for eight it is slower than counting in the register).
+        for (;;) {
+            std::size_t written = 0;
+            for (std::size_t i = 0; i < Slots; ++i) {
+                out[i] = base + Ops::lowestBit(bits);
+                written += bits != 0 ? 1 : 0;
+                bits &= bits - 1;
+                asm("" : "+r"(bits));
+            }
+            out += written;
+            if (bits == 0) {
+                return out;
+            }
         }
-        out += Slots;
-    } while (out < end);
-    return end;
+    }
 }
 
 template <class Ops, std::size_t K, HitDensity Density>
