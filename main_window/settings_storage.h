@@ -21,10 +21,11 @@ std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::si
 
 // Replaces the file `path` with exactly `bytes`: they go to a new file in the same folder,
 // reach the disk, and only then take the old file's name. On any failure (and after a crash or
-// kill at any point) the old file is left as it was, and the failure is returned. A symlink is
-// followed, so its target is replaced (a dangling one is replaced itself); an existing file keeps
-// its permission bits; an existing file that we may not write is a failure (Permission denied), not
-// silently replaced.
+// kill at any point) the old file is left as it was, and the failure is returned. A symlink to a
+// regular file is followed, so that file is replaced; a dangling link, or one to a device, FIFO or
+// socket, is replaced itself and what it points at is never touched; a name that is or leads to
+// a folder is a failure. An existing file keeps its permission bits; an existing file that we may
+// not write is a failure (Permission denied), not silently replaced.
 std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 } // namespace tamrack

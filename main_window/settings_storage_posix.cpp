@@ -40,14 +40,19 @@ bool isUsablePath(const std::string& path) {
 }
 
 // The file that a write should replace: the target of a symlink, so that a settings file
-// linked from elsewhere stays linked; otherwise the path itself.
+// linked from elsewhere stays linked; otherwise the path itself. A link is followed only to a
+// regular file: the new file would take the target's name in the target's folder, and for a
+// link to /dev/null or a FIFO that would put a plain file in the device's place.
 std::string replaceTarget(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             std::string target(resolved);
             std::free(resolved);
-            return target;
+            struct stat targetInfo {};
+            if (::stat(target.c_str(), &targetInfo) == 0 && S_ISREG(targetInfo.st_mode)) {
+                return target;
+            }
         }
     }
     return path;
