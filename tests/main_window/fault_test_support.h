@@ -203,7 +203,12 @@ private:
         }
         box->setProperty("answeredByTest", true);
         seen << box->text();
-        box->button(m_decide(*box))->click();
+        // A box without the button asked for (No on an OK box) gets its own OK.
+        QAbstractButton* button = box->button(m_decide(*box));
+        if (button == nullptr) {
+            button = box->button(QMessageBox::Ok);
+        }
+        button->click();
     }
     Decision m_decide;
     QTimer m_timer;

@@ -1,0 +1,295 @@
+// The program's end and its modal windows while a scan runs, inside the application's real event
+// loop: a close during a scan or under a message box writes the settings exactly once with the
+// values shown at that moment and ends the event loop; Stop and Browse reach a scan that is
+// suspended under a modal window. The sanitizer build runs these too, so a control touched after
+// the window is destroyed fails there.
+
+#include "fault_test_support.h"
+#include "main_window/frm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+using tamrack::frm;
+using namespace tamrack::testing;
+
+namespace {
+
+// Hands each modal window that becomes active to `handle` once, polling on a short timer.
+class ModalPoller : public QObject {
+public:
+    explicit ModalPoller(std::function<void(QWidget&)> handle) : m_handle(std::move(handle)) {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible() || modal->property("handled").toBool()) {
+                return;
+            }
+            modal->setProperty("handled", true);
+            m_handle(*modal);
+        });
+        m_timer.start();
+    }
+
+private:
+    std::function<void(QWidget&)> m_handle;
+    QTimer m_timer;
+};
+
+// How the window is asked to close from inside the scan.
+enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
+
+// Counts the settings files that took their name: a replace renames a finished temporary file
+// onto Tamrack.cfg, so each completed write is one IN_MOVED_TO of that name.
+int settingsWrites(FileWatch& watch) {
+    int writes = 0;
+    for (const FileWatch::Event& event : watch.take()) {
+        if ((event.mask & IN_MOVED_TO) && event.name == QStringLiteral("Tamrack.cfg")) {
+            ++writes;
+        }
+    }
+    return writes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CloseBy)
+
+class CloseDuringScanTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<frm> m_window;
+
+    frm& window() { return *m_window; }
+    QLineEdit* txtSearch() { return control<QLineEdit>(window(), "txtSearch"); }
+    QLineEdit* txtPath() { return control<QLineEdit>(window(), "txtPath"); }
+    QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
+    QByteArray settingsBytes() const {
+        QFile file(m_dir->filePath(QStringLiteral("Tamrack.cfg")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A file where every byte is a hit: the scan runs long enough for events to run in it.
+    QString busyFile(int bytes = 8 << 20) {
+        return writeFile(m_dir->filePath(QStringLiteral("busy.bin")), QByteArray(bytes, '\x10'));
+    }
+
+    // Starts a search from inside the event loop, and runs `duringScan` at the scan's first
+    // yield. A window still open when the search returns ends the event loop then; a closed one
+    // must have ended it by itself.
+    void searchFromTheEventLoop(const QString& path, std::function<void()> duringScan) {
+        txtPath()->setText(path);
+        txtSearch()->setText(QStringLiteral("0"));
+        QTimer::singleShot(0, this, [this, duringScan] {
+            QTimer::singleShot(0, this, duringScan);
+            button("cmdSearch")->click();
+            if (!window().isClosing()) {
+                QCoreApplication::quit();
+            }
+        });
+    }
+
+    // Runs the application's event loop as main() does; a program that did not end would run
+    // into the test's timeout.
+    int runEventLoop() {
+        QTimer::singleShot(0, this, [] {}); // so that exec() has something to start on
+        return QApplication::exec();
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_window = std::make_unique<frm>(m_dir->path());
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        m_window->show();
+    }
+    void cleanup() {
+        m_window.reset();
+        // Whatever was queued for the window now runs against a window that is gone.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        m_dir.reset();
+    }
+
+    void closeDuringAScanEndsTheProgram_data() {
+        QTest::addColumn<CloseBy>("closeBy");
+        QTest::newRow("exit-button") << CloseBy::ExitButton;
+        QTest::newRow("close-box") << CloseBy::CloseBox;
+        QTest::newRow("closed-twice") << CloseBy::CloseTwice;
+        QTest::newRow("saving-fails") << CloseBy::CloseWhenSavingFails;
+    }
+
+    void closeDuringAScanEndsTheProgram() {
+        QFETCH(CloseBy, closeBy);
+        const QString path = busyFile();
+        if (closeBy == CloseBy::CloseWhenSavingFails) {
+            QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tamrack.cfg")));
+        }
+        FileWatch watch;
+        watch.add(m_dir->path(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        std::uint64_t rowsAtClose = 0;
+        searchFromTheEventLoop(path, [&] {
+            // The values shown at the moment of the close are the ones kept.
+            txtPath()->setText(QStringLiteral("/edited/during scan.nes"));
+            txtSearch()->setText(QStringLiteral("ABC"));
+            rowsAtClose = window().foundList().storedRows();
+            switch (closeBy) {
+            case CloseBy::ExitButton:
+                QTest::mouseClick(button("cmdExit"), Qt::LeftButton);
+                break;
+            case CloseBy::CloseTwice:
+                window().close();
+                window().close();
+                button("cmdExit")->click();
+                break;
+            case CloseBy::CloseBox:
+            case CloseBy::CloseWhenSavingFails:
+                window().close();
+                break;
+            }
+        });
+        QCOMPARE(runEventLoop(), 0);
+
+        QVERIFY(window().isClosing());
+        QVERIFY(!window().isVisible());
+        QCOMPARE(window().Searching, 0);
+        QVERIFY(rowsAtClose > 0);
+        QVERIFY(window().foundList().storedRows() < (8u << 20)); // the scan ended early
+        if (closeBy == CloseBy::CloseWhenSavingFails) {
+            QCOMPARE(settingsWrites(watch), 0);
+            QCOMPARE(answerer.seen.size(), 1);
+            QVERIFY(answerer.seen[0].startsWith(QStringLiteral("The settings could not be saved")));
+        } else {
+            QCOMPARE(settingsWrites(watch), 1);
+            QVERIFY(answerer.seen.isEmpty());
+            QCOMPARE(settingsBytes(), QByteArray("/edited/during scan.nes\r\nABC\r\n0\r\n"));
+        }
+    }
+
+    // The window system closes the window (the session ends) while a message box of the Search
+    // command waits for its answer.
+    void closeUnderAMessageBoxEndsTheProgram_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("error-report") << QByteArray() << "1"
+                                      << "Error 53- File not found";
+        QTest::newRow("too-small") << QByteArray("\x01", 1) << "12"
+                                   << "File is too small!";
+        QTest::newRow("zero-length-question") << QByteArray("") << "1"
+                                              << "File not found, or zero byte file.\rDelete it?";
+    }
+
+    void closeUnderAMessageBoxEndsTheProgram() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, digits);
+        QFETCH(QString, box);
+        const QString path = m_dir->filePath(QStringLiteral("searched.bin"));
+        if (!bytes.isNull()) {
+            writeFile(path, bytes);
+        }
+        FileWatch watch;
+        watch.add(m_dir->path(), IN_MOVED_TO);
+        BoxAnswerer answerer([this](QMessageBox&) {
+            window().close();
+            return QMessageBox::No;
+        });
+        txtPath()->setText(path);
+        txtSearch()->setText(digits);
+        QTimer::singleShot(0, this, [this] { button("cmdSearch")->click(); });
+        QCOMPARE(runEventLoop(), 0);
+
+        QCOMPARE(answerer.seen, QStringList{box});
+        QVERIFY(window().isClosing());
+        QCOMPARE(window().Searching, 0);
+        QCOMPARE(settingsWrites(watch), 1);
+        QCOMPARE(settingsBytes(),
+                 QFile::encodeName(path) + "\r\n" + digits.toLatin1() + "\r\n0\r\n");
+        QCOMPARE(QFile::exists(path), !bytes.isNull()); // "No" kept the empty file
+    }
+
+    // A Stop that reaches the window while a modal dialog opened from the scan is up (a script,
+    // or a window system that lets the click through) ends the scan once the dialog is gone;
+    // nothing is added while the scan waits under the dialog.
+    void stopWhileAModalDialogIsOpen() {
+        const QString path = busyFile();
+        std::uint64_t rowsAtStop = 0;
+        bool stoppedUnderTheDialog = false;
+        ModalPoller poller([&](QWidget& modal) {
+            if (modal.objectName() != QStringLiteral("frmBrowse")) {
+                return;
+            }
+            QTest::mouseClick(button("cmdStop"), Qt::LeftButton);
+            rowsAtStop = window().foundList().storedRows();
+            stoppedUnderTheDialog = window().Searching == 0 && !button("cmdSearch")->isEnabled();
+            control<QPushButton>(modal, "cmdCancel")->click();
+        });
+        searchFromTheEventLoop(path, [this] { button("cmdBrowse")->click(); });
+        QCOMPARE(runEventLoop(), 0);
+
+        QVERIFY(stoppedUnderTheDialog);
+        QVERIFY(rowsAtStop > 0);
+        QCOMPARE(window().foundList().storedRows(), rowsAtStop);
+        QCOMPARE(window().foundList().rowCount(), int(rowsAtStop));
+        QVERIFY(button("cmdSearch")->isEnabled());
+        QVERIFY(!button("cmdStop")->isEnabled());
+        QVERIFY(control<QCheckBox>(window(), "highbyte")->isEnabled());
+        QCOMPARE(txtPath()->text(), path);
+    }
+
+    void browseDuringAScanLetsTheScanFinish_data() {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("file-picked") << true;
+    }
+
+    void browseDuringAScanLetsTheScanFinish() {
+        QFETCH(bool, pick);
+        constexpr int Length = 4 << 20;
+        const QString path = busyFile(Length);
+        QTemporaryDir browsed;
+        writeFile(browsed.filePath(QStringLiteral("picked.nes")), QByteArray("x"));
+        // The dialog opens on the current folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(browsed.path()));
+        bool dialogSeen = false;
+        ModalPoller poller([&](QWidget& modal) {
+            if (modal.objectName() != QStringLiteral("frmBrowse")) {
+                return;
+            }
+            dialogSeen = true;
+            if (pick) {
+                auto* files = control<QListView>(modal, "FileList");
+                files->setCurrentIndex(files->model()->index(0, 0));
+                control<QPushButton>(modal, "cmdOK")->click();
+            } else {
+                control<QPushButton>(modal, "cmdCancel")->click();
+            }
+        });
+        searchFromTheEventLoop(path, [this] { button("cmdBrowse")->click(); });
+        QCOMPARE(runEventLoop(), 0);
+        QDir::setCurrent(previous);
+
+        QVERIFY(dialogSeen);
+        // The scan went on after the dialog and listed every hit of the file it had read.
+        QCOMPARE(window().foundList().rowCount(), Length);
+        QCOMPARE(window().foundList().lineAt(Length - 1), QStringLiteral("3FFFFF-  10"));
+        QCOMPARE(txtPath()->text(), pick ? browsed.filePath(QStringLiteral("picked.nes")) : path);
+        QVERIFY(button("cmdSearch")->isEnabled());
+        QCOMPARE(window().Searching, 0);
+    }
+};
+
+QTEST_MAIN(CloseDuringScanTest)
+#include "close_during_scan_test.moc"
