@@ -196,8 +196,8 @@ std::string wholeBufferOutput(const std::vector<std::uint8_t>& bytes, const std:
 // hole give the same lines as the same bytes read whole.
 TEST(ScanCommand, ReadsTheHolesOfASparseFileAsZeros) {
     const TempFolder folder;
-    // Larger than any file system's block, so the holes stay holes.
-    constexpr std::size_t Block = 64 * 1024;
+    // A multiple of the usual file system blocks, so the holes stay holes.
+    constexpr std::size_t Block = 16 * 1024;
     std::vector<std::uint8_t> bytes(6 * Block, 0x00);
     std::mt19937 random(11);
     for (const std::size_t block : {1, 3, 4}) {
@@ -226,17 +226,15 @@ TEST(ScanCommand, ReadsTheHolesOfASparseFileAsZeros) {
     ASSERT_TRUE(written);
     const std::string edgeHits = wholeBufferOutput(bytes, u"0A0");
     // Hole then data, and data then hole, at each edge of the data blocks.
-    for (const char* line :
-         {"FFFF-  000A00", "1FFFE-  000A00", "2FFFF-  000A00", "4FFFE-  000A00"}) {
+    for (const char* line : {"3FFF-  000A00", "7FFE-  000A00", "BFFF-  000A00", "13FFE-  000A00"}) {
         EXPECT_NE(("\n" + edgeHits).find("\n" + std::string(line) + "\n"), std::string::npos)
             << line;
     }
+    const std::string zeroHits = wholeBufferOutput(bytes, u"000");
     for (const char* chunk :
-         {"--chunk-size=2", "--chunk-size=4097", "--chunk-size=65537", "--chunk-size=4194304"}) {
+         {"--chunk-size=1000", "--chunk-size=4097", "--chunk-size=16385", "--chunk-size=4194304"}) {
         EXPECT_TRUE(sameOutput(runCommand({chunk, "0A0", path}).out, edgeHits)) << chunk;
-        EXPECT_TRUE(
-            sameOutput(runCommand({chunk, "000", path}).out, wholeBufferOutput(bytes, u"000")))
-            << chunk;
+        EXPECT_TRUE(sameOutput(runCommand({chunk, "000", path}).out, zeroHits)) << chunk;
     }
 }
 

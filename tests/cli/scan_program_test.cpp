@@ -64,6 +64,11 @@ TEST(ScanProgram, EndsQuietlyWhenTheReaderGoes) {
 // Offsets past 32 bits, through a sparse file that costs no disk space: one hit straddles the
 // 4 GiB mark (also an edge of the default chunk size), one lies above it.
 TEST(ScanProgram, FindsHitsAboveFourGiB) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Unoptimised and instrumented, scanning the 4 GiB takes half a minute; the optimised build
+    // runs this in well under a second, and the code is the same for every offset.
+    GTEST_SKIP() << "too slow under the sanitizers";
+#endif
     const TempFolder folder;
     const std::string path = folder.path() + "/sparse.img";
     constexpr off_t FourGiB = off_t{1} << 32;
