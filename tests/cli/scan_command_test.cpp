@@ -1,5 +1,6 @@
 #include "cli_test_support.h"
 
+#include "cli/scan_command.h"
 #include "search/match_line.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,11 +125,15 @@ TEST(ScanCommand, SearchesTheRemainingFilesAfterAFailure) {
     const std::string empty = folder.write("empty", std::string());
     const std::string shortFile = folder.write("short", hexBytes("11"));
     const std::string missing = folder.path() + "/missing";
+    // A FIFO without a writer must be refused, not waited on.
+    const std::string fifo = folder.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto result =
-        runCommand({"11", first, missing, folder.path(), empty, shortFile, "", last});
+        runCommand({"11", first, missing, folder.path(), empty, fifo, shortFile, "", last});
     EXPECT_EQ(result.out, first + ":0-  1111\n" + first + ":1-  1111\n" + last + ":1-  1111\n");
     EXPECT_EQ(result.err, "tamrack-scan: " + missing + ": Error 53- File not found\n" +
                               "tamrack-scan: " + folder.path() +
+                              ": Error 75- Path/File access error\n" + "tamrack-scan: " + fifo +
                               ": Error 75- Path/File access error\n" +
                               "tamrack-scan: : Error 52- Bad file name or number\n");
     EXPECT_EQ(result.status, 2);
@@ -264,6 +270,23 @@ TEST(ScanCommand, RefusesEmptyDigitsBeforeLookingAtFiles) {
     EXPECT_EQ(result.err, "tamrack-scan: Enter data to find first!\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 2);
+}
+
+TEST(ScanCommand, ReportsAnOutputThatCannotBeWritten) {
+    const TempFolder folder;
+    const std::string file = folder.write("zeros", std::string(1000, '\0'));
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string errPath = folder.path() + "/err";
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::vector<std::string> arguments{"0", file};
+    const int status = RunScanCommand(arguments, ScanStreams{-1, full, err});
+    ::close(full);
+    ::close(err);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(testing::readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
 }
 
 TEST(ScanCommand, ExplainsAWrongCommandLine) {
