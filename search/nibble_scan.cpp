@@ -50,8 +50,9 @@ RangeKernel kernelFor(ScanKernel kernel) {
         return &scanRangeSse2;
 #endif
     case ScanKernel::Auto: {
-        const auto available = AvailableScanKernels();
-        return kernelFor(available.back());
+        // The processor does not change while the program runs: ask it once.
+        static const ScanKernel widest = AvailableScanKernels().back();
+        return kernelFor(widest);
     }
     default:
         return &scanRangeScalar;
