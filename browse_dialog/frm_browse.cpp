@@ -93,6 +93,15 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     m_cmdOK->setFont(okFont);
     m_cmdOK->setDefault(true);
 
+    // The names a screen reader speaks: the lists and boxes have no caption of their own.
+    m_driveBox->setAccessibleName(QStringLiteral("Drive"));
+    m_dirList->setAccessibleName(QStringLiteral("Folders"));
+    m_fileList->setAccessibleName(QStringLiteral("Files"));
+    m_txtFileType->setAccessibleName(QStringLiteral("File pattern"));
+    m_txtFileName->setAccessibleName(QStringLiteral("File name"));
+    m_cmdOK->setAccessibleName(QStringLiteral("OK"));
+    m_cmdCancel->setAccessibleName(QStringLiteral("Cancel"));
+
     QWidget::setTabOrder(m_driveBox, m_dirList);
     QWidget::setTabOrder(m_dirList, m_fileList);
     QWidget::setTabOrder(m_fileList, m_txtFileType);

@@ -1,8 +1,11 @@
 #include "frm.h"
 
+#include "accessible_names.h"
 #include "browse_dialog/browse_command.h"
+#include "file_drop.h"
 #include "found_list_model.h"
 #include "high_bits_check_box.h"
+#include "list_copy.h"
 #include "message_box.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
@@ -134,6 +137,11 @@ void frm::buildControls() {
     connect(cmdClear, &QPushButton::clicked, this, &frm::cmdClear_Click);
     connect(cmdExit, &QPushButton::clicked, this, &frm::cmdExit_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
+
+    // What users expect of a desktop tool beyond its commands.
+    InstallListCopy(*lstFound);
+    InstallFileDrop(*this, *txtPath);
+    NameMainWindowControls(*this);
 }
 
 void frm::Form_Load() {
