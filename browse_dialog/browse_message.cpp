@@ -1,6 +1,6 @@
 #include "browse_message.h"
 
-#include <QMessageBox>
+#include "shared/message_box.h"
 
 namespace tamrack {
 
@@ -18,15 +18,7 @@ void ShowBrowseMessage(QWidget* parent, const QString& text) {
         answerer()(text);
         return;
     }
-    QMessageBox box(parent);
-    box.setWindowTitle(QStringLiteral("Tamrack"));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowMessage(parent, text);
 }
 
 void SetBrowseMessageAnswerer(std::function<void(const QString& text)> answerer_) {

@@ -8,6 +8,7 @@
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/mdl_browse.h"
 #include "shared/add_backslash.h"
+#include "shared/window_look.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -20,12 +21,6 @@ namespace tamrack {
 namespace {
 
 constexpr int EnterKey = 13;
-
-// Positions and sizes are laid out in twips, 15 to the pixel.
-QRect fromTwips(int left, int top, int width, int height) {
-    const auto pixels = [](int twips) { return (twips + 7) / 15; };
-    return {pixels(left), pixels(top), pixels(width), pixels(height)};
-}
 
 const QString OkFontFamily = QStringLiteral("MS Sans Serif");
 
@@ -58,13 +53,8 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(fromTwips(0, 0, 4680, 3735).size());
-    // The same 8-point sans serif as the main window, which the layout is sized for.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFixedSize(FromTwips(0, 0, 4680, 3735).size());
+    setFont(WindowFont());
 
     const auto place = [](QWidget* control, const QString& name, QRect where) {
         control->setObjectName(name);
@@ -72,19 +62,19 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     };
     // Created in tab order, which is also the focus chain.
     m_driveBox = new DriveCombo(this);
-    place(m_driveBox, QStringLiteral("DriveBox"), fromTwips(120, 120, 1215, 315));
+    place(m_driveBox, QStringLiteral("DriveBox"), FromTwips(120, 120, 1215, 315));
     m_dirList = new FolderList(source, this);
-    place(m_dirList, QStringLiteral("DirList"), fromTwips(120, 480, 2175, 2565));
+    place(m_dirList, QStringLiteral("DirList"), FromTwips(120, 480, 2175, 2565));
     m_fileList = new FileList(source, this);
-    place(m_fileList, QStringLiteral("FileList"), fromTwips(2400, 480, 2175, 2625));
+    place(m_fileList, QStringLiteral("FileList"), FromTwips(2400, 480, 2175, 2625));
     m_txtFileType = new QLineEdit(QStringLiteral("*.*"), this);
-    place(m_txtFileType, QStringLiteral("txtFileType"), fromTwips(1440, 120, 855, 285));
+    place(m_txtFileType, QStringLiteral("txtFileType"), FromTwips(1440, 120, 855, 285));
     m_cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    place(m_cmdOK, QStringLiteral("cmdOK"), fromTwips(3120, 3240, 1455, 375));
+    place(m_cmdOK, QStringLiteral("cmdOK"), FromTwips(3120, 3240, 1455, 375));
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    place(m_cmdCancel, QStringLiteral("cmdCancel"), fromTwips(120, 3240, 1575, 375));
+    place(m_cmdCancel, QStringLiteral("cmdCancel"), FromTwips(120, 3240, 1575, 375));
     m_txtFileName = new QLineEdit(this);
-    place(m_txtFileName, QStringLiteral("txtFileName"), fromTwips(2400, 120, 2175, 285));
+    place(m_txtFileName, QStringLiteral("txtFileName"), FromTwips(2400, 120, 2175, 285));
 
     substituteOkFont();
     QFont okFont(OkFontFamily);

@@ -6,12 +6,13 @@
 #include "found_list_model.h"
 #include "high_bits_check_box.h"
 #include "list_copy.h"
-#include "message_box.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
 #include "settings_file.h"
 #include "shared/failure.h"
+#include "shared/message_box.h"
 #include "shared/searched_file.h"
+#include "shared/window_look.h"
 #include "window_scan_sink.h"
 
 #include <QApplication>
@@ -30,12 +31,6 @@
 namespace tamrack {
 
 namespace {
-
-// Positions and sizes are designed in twips; 15 twips are one device-independent pixel.
-QRect fromTwips(int left, int top, int width, int height) {
-    const auto px = [](int twips) { return static_cast<int>(std::lround(twips / 15.0)); };
-    return {px(left), px(top), px(width), px(height)};
-}
 
 std::u16string_view utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
@@ -78,39 +73,34 @@ void frm::buildControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(fromTwips(0, 0, 4680, 3735).size());
-    // The captions are sized for an 8-point sans serif; a larger default font cuts them.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFixedSize(FromTwips(0, 0, 4680, 3735).size());
+    setFont(WindowFont());
 
     const auto place = [this](QWidget* control, const char* name, QRect where) {
         control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(where);
     };
     lblPrompt = new QLabel(QStringLiteral("Enter data lengths in hex:"), this);
-    place(lblPrompt, "lblPrompt", fromTwips(120, 0, 1935, 255));
+    place(lblPrompt, "lblPrompt", FromTwips(120, 0, 1935, 255));
     highbyte = new HighBitsCheckBox(QStringLiteral("Use &High Bits"), this);
     highbyte->setTristate(true);
-    place(highbyte, "highbyte", fromTwips(2760, 0, 1935, 255));
+    place(highbyte, "highbyte", FromTwips(2760, 0, 1935, 255));
     txtSearch = new QLineEdit(this);
-    place(txtSearch, "txtSearch", fromTwips(120, 240, 4455, 285));
+    place(txtSearch, "txtSearch", FromTwips(120, 240, 4455, 285));
     cmdSearch = new QPushButton(QStringLiteral("&Search"), this);
-    place(cmdSearch, "cmdSearch", fromTwips(120, 600, 1030, 375));
+    place(cmdSearch, "cmdSearch", FromTwips(120, 600, 1030, 375));
     cmdStop = new QPushButton(QStringLiteral("Sto&p"), this);
-    place(cmdStop, "cmdStop", fromTwips(1255, 600, 1030, 375));
+    place(cmdStop, "cmdStop", FromTwips(1255, 600, 1030, 375));
     cmdClear = new QPushButton(QStringLiteral("&Clear List"), this);
-    place(cmdClear, "cmdClear", fromTwips(2400, 600, 1030, 375));
+    place(cmdClear, "cmdClear", FromTwips(2400, 600, 1030, 375));
     cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
-    place(cmdExit, "cmdExit", fromTwips(3535, 600, 1030, 375));
+    place(cmdExit, "cmdExit", FromTwips(3535, 600, 1030, 375));
     txtPath = new QLineEdit(this);
-    place(txtPath, "txtPath", fromTwips(120, 1080, 3495, 285));
+    place(txtPath, "txtPath", FromTwips(120, 1080, 3495, 285));
     cmdBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
-    place(cmdBrowse, "cmdBrowse", fromTwips(3720, 1060, 855, 335));
+    place(cmdBrowse, "cmdBrowse", FromTwips(3720, 1060, 855, 335));
     lstFound = new QListView(this);
-    place(lstFound, "lstFound", fromTwips(120, 1440, 4455, 2205));
+    place(lstFound, "lstFound", FromTwips(120, 1440, 4455, 2205));
 
     m_found = new FoundListModel(this);
     lstFound->setModel(m_found);
