@@ -216,8 +216,8 @@ private:
 
 // Runs the test function `function` of this executable again in a child process whose
 // environment holds ChildVariable, so that the function can do there what must not happen in
-// the test process itself (lower a resource limit, drop privileges). Returns the child's
-// output; fails the calling test when the child crashed or failed.
+// the test process itself (lower a resource limit). Returns how the child ended and what it
+// printed, for the caller to judge.
 inline constexpr const char* ChildVariable = "TAMRACK_FAULTS_CHILD";
 
 inline bool runningAsChild() {
@@ -230,14 +230,10 @@ struct ChildRun {
     QString output;
 };
 
-inline ChildRun runFunctionInChild(const QString& function, QStringList extraEnvironment = {}) {
+inline ChildRun runFunctionInChild(const QString& function) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-    for (const QString& entry : extraEnvironment) {
-        const auto equals = entry.indexOf(QLatin1Char('='));
-        environment.insert(entry.left(equals), entry.mid(equals + 1));
-    }
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {function});

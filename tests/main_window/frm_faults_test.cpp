@@ -347,12 +347,13 @@ private slots:
         if (runningAsChild()) {
             QSKIP("the child runs the cases itself");
         }
-        // A sanitizer's allocator treats running out as fatal unless told to answer null.
-        QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-        asan += QString::fromLatin1(asan.isEmpty() ? "" : ":") +
-                QStringLiteral("allocator_may_return_null=1");
-        const ChildRun run = runFunctionInChild(QStringLiteral("underAMemoryLimit"),
-                                                {QStringLiteral("ASAN_OPTIONS=") + asan});
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer's operator new ends the process when memory runs out instead of
+        // throwing, and its runtime needs mappings of its own: it cannot show how the program
+        // copes. The normal build runs this case.
+        QSKIP("memory exhaustion is fatal by design under AddressSanitizer");
+#endif
+        const ChildRun run = runFunctionInChild(QStringLiteral("underAMemoryLimit"));
         QVERIFY2(run.normalExit && run.exitCode == 0, qPrintable(run.output));
         QVERIFY2(run.output.contains(QStringLiteral("PASS   : FrmFaultsTest::underAMemoryLimit")),
                  qPrintable(run.output));
