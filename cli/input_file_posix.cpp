@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include "shared/failure.h"
+#include "shared/searched_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,25 +21,7 @@ constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
 } // namespace
 
 InputFile::InputFile(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        ThrowFailure(FailureNumber::BadFileName);
-    }
-    // O_NONBLOCK keeps a FIFO without a writer from hanging us before the type check below; it
-    // changes nothing for a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowErrno(errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowErrno(error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        ThrowFailure(FailureNumber::PathFileAccessError);
-    }
+    const int fd = OpenRegularFileForReading(path);
 #ifdef POSIX_FADV_SEQUENTIAL
     // A hint for a larger read-ahead; a refusal changes nothing.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

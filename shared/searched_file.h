@@ -8,6 +8,13 @@
 
 namespace tamrack {
 
+// Opens a file for reading only and returns its descriptor, which the caller closes. Only a
+// regular file opens: a folder, device, FIFO or socket fails with 75 (a device or FIFO reports
+// length 0 and must never be taken for an empty file), a missing file with 53, an empty name
+// with 52. Opening never blocks, even on a FIFO without a writer. `length` receives the file's
+// length when it opened.
+int OpenRegularFileForReading(const std::string& path, std::uint64_t* length = nullptr);
+
 // The file being searched. It is only ever opened for reading: Tamrack never writes to a
 // searched file. Every failure is thrown as FailureError with the program's numbering.
 // Paths are in the file system's own encoding (bytes on POSIX).

@@ -37,13 +37,12 @@ std::uint64_t SearchedFile::LengthByName(const std::string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-void SearchedFile::open(const std::string& path) {
-    close();
+int OpenRegularFileForReading(const std::string& path, std::uint64_t* length) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         ThrowFailure(FailureNumber::BadFileName);
     }
-    // O_NONBLOCK keeps a FIFO without a writer from hanging the window; it changes nothing for
-    // the regular files that are all we go on to read.
+    // O_NONBLOCK keeps a FIFO without a writer from hanging us before the type check below; it
+    // changes nothing for the regular files that are all we go on to read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         ThrowErrno(errno);
@@ -55,12 +54,18 @@ void SearchedFile::open(const std::string& path) {
         ThrowErrno(error);
     }
     if (!S_ISREG(info.st_mode)) {
-        // A device or FIFO reports length 0; it must never be offered for deletion.
         ::close(fd);
         ThrowFailure(FailureNumber::PathFileAccessError);
     }
-    m_fd = fd;
-    m_length = static_cast<std::uint64_t>(info.st_size);
+    if (length != nullptr) {
+        *length = static_cast<std::uint64_t>(info.st_size);
+    }
+    return fd;
+}
+
+void SearchedFile::open(const std::string& path) {
+    close();
+    m_fd = OpenRegularFileForReading(path, &m_length);
 }
 
 ByteBuffer SearchedFile::readAll() {
