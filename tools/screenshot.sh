@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts Tamrack under a virtual X server, drives it as a user would, and saves the pictures
-# the README shows into docs/. Needs: xvfb xauth xdotool imagemagick openbox.
+# Starts Tamrack under a virtual X server, drives it as a user would, and saves every picture the
+# README shows into docs/: the main window idle, with hits, busy during a long scan, a message
+# box, the Browse dialog, and the main window at scale 2.
+# Needs: xvfb xauth xdotool imagemagick openbox.
 # Usage: tools/screenshot.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,14 +12,20 @@ out=docs
 mkdir -p "$out"
 display=:${TAMRACK_SCREENSHOT_DISPLAY:-99}
 
-work=$(mktemp -d)
+# A scratch folder with a fixed name, since its path shows in the pictures.
+work=${TMPDIR:-/tmp}/tamrack-pictures
+rm -rf "$work"
+mkdir -p "$work"
+# Pictures in the making stay out of the folder the Browse dialog shows.
+frames=$(mktemp -d)
 cleanup() {
     kill "${app:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$frames"
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 640x400x24 -nolisten tcp &
+# Room for the window at scale 2 with its frame.
+Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp &
 xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -25,33 +33,174 @@ openbox >/dev/null 2>&1 &
 wm=$!
 sleep 0.5
 
-# A portable copy, so the settings file it writes lands in the scratch folder.
+# A portable copy, so the settings file it writes lands in the scratch folder, which is also
+# where the Browse dialog starts.
 cp "$binary" "$work/tamrack"
-printf '\x00\x13\x24\x35\x46\x13\x24\x35' > "$work/dragonw2.nes"
-for i in $(seq 40); do printf '\x01\x02\x03\x13\x24\x35'; done >> "$work/dragonw2.nes"
-(cd "$work" && QT_QPA_PLATFORMTHEME= ./tamrack) &
-app=$!
-
-wid=""
-for _ in $(seq 50); do
-    wid=$(xdotool search --onlyvisible --name '^Tamrack$' 2>/dev/null | head -n 1) && [ -n "$wid" ] && break
-    sleep 0.1
+printf '\x00\x13\x24\x35\x46\x13\x24\x35' >"$work/dragonw2.nes"
+for _ in $(seq 40); do printf '\x01\x02\x03\x13\x24\x35'; done >>"$work/dragonw2.nes"
+mkdir -p "$work/saves" "$work/tools"
+for name in dragonw3.nes README.txt map.bin .hidden; do
+    : >"$work/$name"
 done
-[ -n "$wid" ] || { echo "the window did not appear" >&2; exit 1; }
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-sleep 0.3
+: >"$work/empty.nes"
+# A long scan: 120 MiB holding a hit every 6 bytes, so the window stays busy for seconds.
+python3 - "$work/bigimage.bin" <<'EOF'
+import sys
+with open(sys.argv[1], "wb") as f:
+    chunk = b"\x01\x02\x03\x13\x24\x35" * (1 << 20)
+    for _ in range(20):
+        f.write(chunk)
+EOF
 
-# The window with the window manager's frame around it.
-shot() {
-    sleep 0.4
-    import -frame -window "$wid" "$out/$1"
-    echo "saved $out/$1"
+# Writes the settings the next start reads: path, search text, check box.
+settings() {
+    printf '"%s"\r\n"%s"\r\n%s\r\n' "$1" "$2" "$3" >"$work/Tamrack.cfg"
 }
 
-shot main-window-idle.png
-xdotool type --delay 40 "345"
+# Waits for a visible window whose title is exactly $1 and prints its id.
+window() {
+    local wid=""
+    for _ in $(seq 50); do
+        wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) &&
+            [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || {
+        echo "the window \"$1\" did not appear" >&2
+        exit 1
+    }
+    echo "$wid"
+}
+
+# Waits until the active window is another than $1 (a modal box has opened) and prints it.
+modal_over() {
+    local wid=""
+    for _ in $(seq 50); do
+        wid=$(xdotool getactivewindow 2>/dev/null) && [ -n "$wid" ] && [ "$wid" != "$1" ] && break
+        wid=""
+        sleep 0.1
+    done
+    [ -n "$wid" ] || {
+        echo "no box opened over the window" >&2
+        exit 1
+    }
+    echo "$wid"
+}
+
+# Starts the program with the environment given as arguments and waits for its window.
+start() {
+    (cd "$work" && env QT_QPA_PLATFORMTHEME= "$@" ./tamrack) &
+    app=$!
+    main=$(window 'Tamrack')
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    sleep 0.3
+}
+
+stop() {
+    xdotool key alt+x
+    wait "$app" || true
+    app=""
+}
+
+# The window $1 with the window manager's frame around it, saved as $2.
+shot() {
+    sleep 0.4
+    import -frame -window "$1" "$out/$2"
+    echo "saved $out/$2"
+}
+
+# Puts $1 into the path box as if typed.
+type_path() {
+    xdotool mousemove --window "$main" 100 81 click --clearmodifiers 1
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$1"
+}
+
+# Where the Search caption and the middle of the list sit in a framed picture at scale 1.
+search_area=50x14+18+64
+list_area=200x80+30+140
+# Whether the framed picture $1 shows Search as it is while idle.
+search_idle() {
+    convert "$1" -crop "$search_area" "$frames/search-now.png"
+    [ "$(compare -metric AE "$frames/search-idle.png" "$frames/search-now.png" null: 2>&1)" = 0 ]
+}
+
+settings "$work/dragonw2.nes" 345 0
+start
+shot "$main" main-window-idle.png
+convert "$out/main-window-idle.png" -crop "$search_area" "$frames/search-idle.png"
 xdotool key Return
-shot main-window-hits.png
-xdotool key alt+x
-wait "$app" || true
-app=""
+shot "$main" main-window-hits.png
+
+# The question a zero-byte file brings up; Yes only deletes the scratch file.
+type_path "$work/empty.nes"
+xdotool key Return
+box=$(modal_over "$main")
+shot "$box" message-box.png
+xdotool key Return
+
+# Browse, with a file highlighted so the name box shows it.
+xdotool key alt+b
+browse=$(window 'Browse\.\.\.')
+sleep 0.4
+xdotool key Tab Tab Down
+shot "$browse" browse-dialog.png
+xdotool key Escape
+sleep 0.2
+stop
+
+# Busy: Stop is the default button and the list grows while the scan runs. The view draws a
+# blank list while it lays out millions of rows, so the picture is taken in the scan's first
+# moments, and the scan is stopped and started again until one shows lines.
+wait_idle() {
+    for _ in $(seq 150); do
+        sleep 0.2
+        import -frame -window "$main" "$frames/now.png"
+        search_idle "$frames/now.png" && return 0
+    done
+    echo "the scan did not end" >&2
+    exit 1
+}
+# One try: start the scan, shoot while it is busy; true when the picture shows lines.
+try_busy() {
+    local busy_frames=0 colours
+    # Lines left from an earlier try are this scan's lines too.
+    xdotool key alt+c
+    xdotool key Return
+    for _ in $(seq 100); do
+        import -frame -window "$main" "$frames/busy.png"
+        if ! search_idle "$frames/busy.png"; then
+            colours=$(convert "$frames/busy.png" -crop "$list_area" -format '%k' info:)
+            [ "$colours" -gt 1 ] && break
+            busy_frames=$((busy_frames + 1))
+            [ $busy_frames -lt 5 ] || break
+        fi
+        sleep 0.05
+    done
+    xdotool key alt+p
+    wait_idle
+    [ "${colours:-1}" -gt 1 ]
+}
+settings "$work/bigimage.bin" 345 0
+start
+shot_taken=""
+for _ in $(seq 5); do
+    if try_busy; then
+        shot_taken=yes
+        break
+    fi
+done
+[ -n "$shot_taken" ] || {
+    echo "no picture of the busy window showed lines" >&2
+    exit 1
+}
+mv "$frames/busy.png" "$out/main-window-busy.png"
+echo "saved $out/main-window-busy.png"
+stop
+
+# Twice the pixels: the window keeps its layout and every caption still fits.
+settings "$work/dragonw2.nes" 345 0
+start QT_SCALE_FACTOR=2
+xdotool key Return
+shot "$main" main-window-scale2.png
+stop
