@@ -7,15 +7,21 @@
 namespace tamrack {
 
 namespace {
-constexpr std::uint64_t BytesComparedPerGrant = 1 << 18;
+constexpr std::uint64_t BytesComparedPerClock = 1 << 18;
+// Storing a hit (its offset and bytes, in memory touched for the first time) costs about as much
+// as comparing this many positions.
+constexpr std::uint64_t HitCost = 256;
+constexpr std::uint64_t SmallestGrant = 64;
+constexpr std::uint64_t FirstGrant = 4096;
 } // namespace
 
 WindowScanSink::WindowScanSink(const std::int16_t& searching, FoundListModel& list,
                                std::span<const std::uint8_t> bytes, std::size_t patternLength,
                                std::function<void()> runEvents)
     : m_searching(searching), m_list(list), m_bytes(bytes), m_runEvents(std::move(runEvents)),
-      m_grantPositions(std::max<std::uint64_t>(64, BytesComparedPerGrant /
-                                                       std::max<std::size_t>(patternLength, 1))) {
+      m_positionsPerClock(std::max<std::uint64_t>(
+          SmallestGrant, BytesComparedPerClock / std::max<std::size_t>(patternLength, 1))),
+      m_grantCap(std::min(FirstGrant, m_positionsPerClock)) {
     m_sinceEvents.start();
 }
 
@@ -26,18 +32,31 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
             m_runEvents();
             m_sinceEvents.restart();
         }
-        m_positionsBeforeClock = m_grantPositions;
+        m_positionsBeforeClock = m_positionsPerClock;
     }
     if (m_searching == 0) {
         return 0;
     }
-    const std::uint64_t granted = std::min(wanted, m_positionsBeforeClock);
+    if (m_hitsInGrant == 0) {
+        // The last grant brought no hit: let the next one be larger.
+        m_grantCap = std::min(m_grantCap * 2, m_positionsPerClock);
+    }
+    m_hitsInGrant = 0;
+    const std::uint64_t granted = std::min({wanted, m_positionsBeforeClock, m_grantCap});
     m_positionsBeforeClock -= granted;
+    m_lastGrant = granted;
     return granted;
 }
 
 void WindowScanSink::report(std::span<const std::uint64_t> hitOffsets) {
     m_list.append(hitOffsets, m_bytes);
+    const std::uint64_t cost = hitOffsets.size() * HitCost;
+    m_positionsBeforeClock -= std::min(m_positionsBeforeClock, cost);
+    // Size the next grants so that comparing them and storing their hits, at the density of hits
+    // just seen, costs no more than one clock's worth of positions.
+    m_hitsInGrant += hitOffsets.size();
+    m_grantCap = std::max(SmallestGrant, m_positionsPerClock * m_lastGrant /
+                                             (m_lastGrant + m_hitsInGrant * HitCost));
 }
 
 } // namespace tamrack

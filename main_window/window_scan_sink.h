@@ -38,11 +38,17 @@ private:
     FoundListModel& m_list;
     std::span<const std::uint8_t> m_bytes;
     std::function<void()> m_runEvents;
-    // How many positions one grant covers before the clock is read again: small enough that
-    // even a slow comparison (a long pattern on bytes that nearly match everywhere) returns to
-    // the clock within a millisecond or two.
-    std::uint64_t m_grantPositions;
+    // How many positions may pass before the clock is read again: small enough that even a slow
+    // comparison (a long pattern on bytes that nearly match everywhere) returns to the clock
+    // within a millisecond or two. Each hit stored uses up HitCost of them, as storing a hit
+    // costs far more than comparing a position.
+    std::uint64_t m_positionsPerClock;
     std::uint64_t m_positionsBeforeClock = 0;
+    // The largest grant. It starts small, doubles after a grant without hits and shrinks to
+    // the density of hits seen, so that a grant of nothing but hits cannot hold the window up.
+    std::uint64_t m_grantCap;
+    std::uint64_t m_lastGrant = 0;
+    std::uint64_t m_hitsInGrant = 1; // the first grant keeps the starting cap
     QElapsedTimer m_sinceEvents;
 };
 

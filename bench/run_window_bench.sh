@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs the main window benchmark: a Search over a cached 1 GiB file against reading and
+# scanning it, ten million hits in the list, a 5 GiB sparse file. Prints the medians of several
+# runs next to the targets. Needs about 7 GiB of free memory and disk for a moment (the sparse
+# file's 5 GiB are read into memory once); --skip-big leaves that part out.
+# Usage: bench/run_window_bench.sh [build-folder [--runs N] [--skip-big]]
+# WINDOW_BENCH=path/to/window_bench runs that binary instead of building one (to compare builds).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+shift || true
+bench=${WINDOW_BENCH:-}
+if [ -z "$bench" ]; then
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_TESTS=OFF
+    fi
+    cmake --build "$build" --target window_bench
+    bench=$build/bench/window_bench
+fi
+QT_QPA_PLATFORM=offscreen "$bench" "$@"
