@@ -10,6 +10,7 @@
 #include "shared/add_backslash.h"
 #include "shared/window_look.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -85,6 +86,7 @@ void frmBrowse::buildControls(FileSystemSource& source) {
 
     // The names a screen reader speaks: the lists and boxes have no caption of their own.
     m_driveBox->setAccessibleName(QStringLiteral("Drive"));
+    m_driveBox->view()->setAccessibleName(QStringLiteral("Drives"));
     m_dirList->setAccessibleName(QStringLiteral("Folders"));
     m_fileList->setAccessibleName(QStringLiteral("Files"));
     m_txtFileType->setAccessibleName(QStringLiteral("File pattern"));

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 using tamrack::frm;
@@ -401,6 +402,56 @@ private slots:
         }
 #endif
         QCOMPARE(names.value(name), spoken);
+    }
+
+    // No control that a reader stops at is silent, the drive box's drop-down list included.
+    void everyControlHasAName_data() {
+        QTest::addColumn<QString>("windowName");
+        QTest::newRow("frm") << "frm";
+        QTest::newRow("frmBrowse") << "frmBrowse";
+    }
+    void everyControlHasAName() {
+        QFETCH(QString, windowName);
+        std::unique_ptr<tamrack::frmBrowse> browse;
+        QWidget* top = &window();
+        if (windowName == QLatin1String("frmBrowse")) {
+            m_source = tamrack::MakePlatformFileSystemSource();
+            browse = std::make_unique<tamrack::frmBrowse>(*m_source);
+            browse->show();
+            top = browse.get();
+        }
+        QStringList silent;
+        int controls = 0;
+        const std::function<void(QAccessibleInterface*, int)> visit =
+            [&](QAccessibleInterface* node, int depth) {
+                if (node == nullptr || depth > 8) {
+                    return;
+                }
+                switch (node->role()) {
+                case QAccessible::PushButton:
+                case QAccessible::CheckBox:
+                case QAccessible::EditableText:
+                case QAccessible::StaticText:
+                case QAccessible::List:
+                case QAccessible::ComboBox:
+                    ++controls;
+                    if (node->text(QAccessible::Name).isEmpty()) {
+                        silent << QStringLiteral("%1 (role %2)")
+                                      .arg(node->object() ? node->object()->objectName()
+                                                          : QString())
+                                      .arg(node->role());
+                    }
+                    break;
+                default:
+                    break;
+                }
+                for (int i = 0; i < node->childCount(); ++i) {
+                    visit(node->child(i), depth + 1);
+                }
+            };
+        visit(QAccessible::queryAccessibleInterface(top), 0);
+        QVERIFY(controls >= 7);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
     }
 
     // The lines of the list are read out as shown.
