@@ -1,21 +1,16 @@
-// What the windows offer a desktop user beyond their commands, through the real widgets: copying
-// from the list of hits, dropping a file onto the main window, the names a screen reader speaks,
-// captions that fit at any scale, and the icon and menu entry that an install puts in place.
+// What the main window offers a desktop user beyond its commands, through the real widgets:
+// copying from the list of hits, dropping a file onto the window, and the icon and menu entry
+// that an install puts in place.
 
-#include "browse_dialog/frm_browse.h"
-#include "browse_dialog/platform_file_system_source.h"
-#include "main_window/found_list_model.h"
+#include "desktop_test_support.h"
 #include "main_window/frm.h"
 
-#include <QAccessible>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -24,49 +19,19 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <array>
-#include <cstdint>
-#include <functional>
 #include <memory>
 
 using tamrack::frm;
+using tamrack::testing::control;
+using tamrack::testing::fillList;
+using tamrack::testing::ListedLines;
 
 namespace {
 
 const QString Untouched = QStringLiteral("clipboard before");
-
-template <typename T> T* control(QWidget& window, const QString& name) {
-    auto* found = window.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("control %s not found", qPrintable(name));
-    }
-    return found;
-}
-
-// The three hits every copy case starts from, as the list shows them.
-const QStringList ListedLines = {QStringLiteral("0-  132435"), QStringLiteral("A-  031425"),
-                                 QStringLiteral("1F0-  F3E4D5")};
-
-void fillList(tamrack::FoundListModel& model) {
-    QByteArray bytes(0x200, '\0');
-    const auto put = [&bytes](int at, std::array<char, 3> run) {
-        for (int i = 0; i < 3; ++i) {
-            bytes[at + i] = run[static_cast<std::size_t>(i)];
-        }
-    };
-    put(0x0, {'\x13', '\x24', '\x35'});
-    put(0xA, {'\x03', '\x14', '\x25'});
-    put(0x1F0, {'\xF3', '\xE4', '\xD5'});
-    const std::array<std::uint64_t, 3> offsets = {0x0, 0xA, 0x1F0};
-    model.beginSearch(3);
-    model.append(offsets, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size())});
-    model.publish();
-}
 
 // The widget a drag over `w` reaches first: the nearest one that takes drops, as the window
 // system integration finds it.
@@ -77,28 +42,6 @@ QWidget* dropTarget(QWidget* w) {
     return w;
 }
 
-// Walks a window's accessibility tree as a screen reader sees it and gives the name of every
-// node that stands for a named widget.
-void collectNames(QAccessibleInterface* node, QHash<QString, QString>& names, int depth = 0) {
-    if (node == nullptr || depth > 8) {
-        return;
-    }
-    if (node->object() != nullptr && !node->object()->objectName().isEmpty()) {
-        names.insert(node->object()->objectName(), node->text(QAccessible::Name));
-    }
-    for (int i = 0; i < node->childCount(); ++i) {
-        collectNames(node->child(i), names, depth + 1);
-    }
-}
-
-QString withoutAccessKey(QString caption) {
-    return caption.remove(QLatin1Char('&'));
-}
-
-bool scaledRun() {
-    return qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1;
-}
-
 } // namespace
 
 class DesktopTest : public QObject {
@@ -107,7 +50,6 @@ class DesktopTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<frm> m_window;
-    std::unique_ptr<tamrack::FileSystemSource> m_source;
 
     frm& window() { return *m_window; }
     QListView* lstFound() { return control<QListView>(window(), QStringLiteral("lstFound")); }
@@ -348,185 +290,6 @@ private slots:
         // As if typed: one Undo brings the earlier path back.
         txtPath()->undo();
         QCOMPARE(txtPath()->text(), pathBefore);
-    }
-
-    // The name a screen reader speaks for every control, found through the window's
-    // accessibility tree as the reader finds it.
-    void accessibleNames_data() {
-        QTest::addColumn<QString>("windowName");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("spoken");
-        const auto row = [](const char* win, const char* name, const char* spoken) {
-            QTest::addRow("%s-%s", win, name) << win << name << spoken;
-        };
-        row("frm", "lblPrompt", "Enter data lengths in hex:");
-        row("frm", "highbyte", "Use High Bits");
-        row("frm", "txtSearch", "Enter data lengths in hex:");
-        row("frm", "cmdSearch", "Search");
-        row("frm", "cmdStop", "Stop");
-        row("frm", "cmdClear", "Clear List");
-        row("frm", "cmdExit", "Exit");
-        row("frm", "txtPath", "File path");
-        row("frm", "cmdBrowse", "Browse...");
-        row("frm", "lstFound", "Found");
-        row("frmBrowse", "DriveBox", "Drive");
-        row("frmBrowse", "DirList", "Folders");
-        row("frmBrowse", "FileList", "Files");
-        row("frmBrowse", "txtFileType", "File pattern");
-        row("frmBrowse", "cmdOK", "OK");
-        row("frmBrowse", "cmdCancel", "Cancel");
-        row("frmBrowse", "txtFileName", "File name");
-    }
-    void accessibleNames() {
-        QFETCH(QString, windowName);
-        QFETCH(QString, name);
-        QFETCH(QString, spoken);
-        std::unique_ptr<tamrack::frmBrowse> browse;
-        QWidget* top = &window();
-        if (windowName == QLatin1String("frmBrowse")) {
-            m_source = tamrack::MakePlatformFileSystemSource();
-            browse = std::make_unique<tamrack::frmBrowse>(*m_source);
-            browse->show();
-            top = browse.get();
-        }
-        QHash<QString, QString> names;
-        collectNames(QAccessible::queryAccessibleInterface(top), names);
-        QVERIFY2(names.contains(name), "not in the accessibility tree");
-        auto* widget = control<QWidget>(*top, name);
-        QCOMPARE(widget->accessibleName(), spoken);
-#ifdef Q_OS_UNIX
-        // Qt on Linux and other Unix systems names a drop-down list by the entry it shows
-        // (the AT-SPI bridge relates it to a label instead); elsewhere its own name is spoken.
-        if (auto* box = qobject_cast<QComboBox*>(widget)) {
-            spoken = box->currentText();
-        }
-#endif
-        QCOMPARE(names.value(name), spoken);
-    }
-
-    // No control that a reader stops at is silent, the drive box's drop-down list included.
-    void everyControlHasAName_data() {
-        QTest::addColumn<QString>("windowName");
-        QTest::newRow("frm") << "frm";
-        QTest::newRow("frmBrowse") << "frmBrowse";
-    }
-    void everyControlHasAName() {
-        QFETCH(QString, windowName);
-        std::unique_ptr<tamrack::frmBrowse> browse;
-        QWidget* top = &window();
-        if (windowName == QLatin1String("frmBrowse")) {
-            m_source = tamrack::MakePlatformFileSystemSource();
-            browse = std::make_unique<tamrack::frmBrowse>(*m_source);
-            browse->show();
-            top = browse.get();
-        }
-        QStringList silent;
-        int controls = 0;
-        const std::function<void(QAccessibleInterface*, int)> visit =
-            [&](QAccessibleInterface* node, int depth) {
-                if (node == nullptr || depth > 8) {
-                    return;
-                }
-                switch (node->role()) {
-                case QAccessible::PushButton:
-                case QAccessible::CheckBox:
-                case QAccessible::EditableText:
-                case QAccessible::StaticText:
-                case QAccessible::List:
-                case QAccessible::ComboBox:
-                    ++controls;
-                    if (node->text(QAccessible::Name).isEmpty()) {
-                        silent << QStringLiteral("%1 (role %2)")
-                                      .arg(node->object() ? node->object()->objectName()
-                                                          : QString())
-                                      .arg(node->role());
-                    }
-                    break;
-                default:
-                    break;
-                }
-                for (int i = 0; i < node->childCount(); ++i) {
-                    visit(node->child(i), depth + 1);
-                }
-            };
-        visit(QAccessible::queryAccessibleInterface(top), 0);
-        QVERIFY(controls >= 7);
-        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
-    }
-
-    // The lines of the list are read out as shown.
-    void listLinesAreReadable() {
-        fillList(window().foundList());
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lstFound());
-        QVERIFY(list != nullptr);
-        QStringList read;
-        for (int i = 0; i < list->childCount(); ++i) {
-            QAccessibleInterface* item = list->child(i);
-            if (item != nullptr && item->role() == QAccessible::ListItem) {
-                read << item->text(QAccessible::Name);
-            }
-        }
-        QCOMPARE(read, ListedLines);
-    }
-
-    // Every caption fits its control in the font the window asks for; this test also runs at
-    // scale 2, where the window is drawn with twice the pixels.
-    void captionsFit_data() {
-        QTest::addColumn<QString>("windowName");
-        QTest::addColumn<QString>("name");
-        for (const char* name : {"lblPrompt", "highbyte", "cmdSearch", "cmdStop", "cmdClear",
-                                 "cmdExit", "cmdBrowse"}) {
-            QTest::addRow("frm-%s", name) << "frm" << name;
-        }
-        for (const char* name : {"cmdOK", "cmdCancel"}) {
-            QTest::addRow("frmBrowse-%s", name) << "frmBrowse" << name;
-        }
-    }
-    void captionsFit() {
-        QFETCH(QString, windowName);
-        QFETCH(QString, name);
-        std::unique_ptr<tamrack::frmBrowse> browse;
-        QWidget* top = &window();
-        if (windowName == QLatin1String("frmBrowse")) {
-            m_source = tamrack::MakePlatformFileSystemSource();
-            browse = std::make_unique<tamrack::frmBrowse>(*m_source);
-            browse->show();
-            top = browse.get();
-        }
-        QWidget* widget = control<QWidget>(*top, name);
-        QRect room;
-        QString caption;
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            room = label->contentsRect();
-            caption = label->text();
-        } else {
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            QVERIFY(button != nullptr);
-            QStyleOptionButton option;
-            option.initFrom(button);
-            option.text = button->text();
-            const bool isCheck = qobject_cast<QCheckBox*>(button) != nullptr;
-            room = button->style()->subElementRect(isCheck ? QStyle::SE_CheckBoxContents
-                                                           : QStyle::SE_PushButtonContents,
-                                                   &option, button);
-            caption = withoutAccessKey(button->text());
-        }
-        const int needed = widget->fontMetrics().horizontalAdvance(caption);
-        QVERIFY2(needed <= room.width(), qPrintable(QStringLiteral("%1 needs %2 px, has %3")
-                                                        .arg(caption)
-                                                        .arg(needed)
-                                                        .arg(room.width())));
-        QVERIFY(widget->fontMetrics().height() <= room.height());
-    }
-
-    // At scale 2 the window keeps its layout and draws it with twice the pixels.
-    void scalesAsAWhole() {
-        if (!scaledRun()) {
-            QSKIP("checked in the run with QT_SCALE_FACTOR=2");
-        }
-        QCOMPARE(window().devicePixelRatio(), 2.0);
-        QCOMPARE(window().size(), QSize(312, 249));
-        QCOMPARE(window().grab().size(), QSize(624, 498));
     }
 
     // The menu's icon is the window's icon, pixel for pixel.

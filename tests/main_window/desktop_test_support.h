@@ -1,0 +1,45 @@
+#pragma once
+
+// Helpers shared by the desktop and accessibility tests of the main window.
+
+#include "main_window/found_list_model.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+namespace tamrack::testing {
+
+template <typename T> T* control(QWidget& window, const QString& name) {
+    auto* found = window.findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("control %s not found", qPrintable(name));
+    }
+    return found;
+}
+
+// The three hits the list is filled with, as it shows them.
+inline const QStringList ListedLines = {QStringLiteral("0-  132435"), QStringLiteral("A-  031425"),
+                                        QStringLiteral("1F0-  F3E4D5")};
+
+inline void fillList(FoundListModel& model) {
+    QByteArray bytes(0x200, '\0');
+    const auto put = [&bytes](int at, std::array<char, 3> run) {
+        for (int i = 0; i < 3; ++i) {
+            bytes[at + i] = run[static_cast<std::size_t>(i)];
+        }
+    };
+    put(0x0, {'\x13', '\x24', '\x35'});
+    put(0xA, {'\x03', '\x14', '\x25'});
+    put(0x1F0, {'\xF3', '\xE4', '\xD5'});
+    const std::array<std::uint64_t, 3> offsets = {0x0, 0xA, 0x1F0};
+    model.beginSearch(3);
+    model.append(offsets, {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size())});
+    model.publish();
+}
+
+} // namespace tamrack::testing
