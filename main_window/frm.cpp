@@ -2,6 +2,7 @@
 
 #include "accessible_names.h"
 #include "browse_dialog/browse_command.h"
+#include "event_pacer.h"
 #include "file_drop.h"
 #include "found_list_model.h"
 #include "high_bits_check_box.h"
@@ -99,7 +100,7 @@ void frm::buildControls() {
     place(txtPath, "txtPath", FromTwips(120, 1080, 3495, 285));
     cmdBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
     place(cmdBrowse, "cmdBrowse", FromTwips(3720, 1060, 855, 335));
-    lstFound = new QListView(this);
+    lstFound = new FoundListView(this);
     place(lstFound, "lstFound", FromTwips(120, 1440, 4455, 2205));
 
     m_found = new FoundListModel(this);
@@ -225,15 +226,25 @@ void frm::searchFile(const NibblePattern& pattern) {
         file.close();
         return;
     }
-    const ByteBuffer buffer = file.readAll();
-    file.close();
-
+    // The busy state comes before the read: reading a large file takes long enough that the
+    // window must answer meanwhile, and Stop must be able to end it.
     enterBusyState();
+    EventPacer pacer([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    const std::optional<ByteBuffer> buffer = file.readAll([&] {
+        pacer.runEventsIfDue();
+        return Searching != 0;
+    });
+    file.close();
+    if (!buffer) {
+        enterIdleState();
+        Searching = 0;
+        return;
+    }
+
     m_found->beginSearch(pattern.size());
-    WindowScanSink sink(Searching, *m_found, buffer.bytes(), pattern.size(),
-                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    WindowScanSink sink(Searching, *m_found, buffer->bytes(), pattern.size(), pacer);
     try {
-        ScanNibbles(buffer.bytes(), pattern, bitChoiceOf(highbyte->checkState()), sink);
+        ScanNibbles(buffer->bytes(), pattern, bitChoiceOf(highbyte->checkState()), sink);
     } catch (...) {
         m_found->publish(); // the lines found before the failure stay listed
         throw;

@@ -1,5 +1,6 @@
 #include "window_scan_sink.h"
 
+#include "event_pacer.h"
 #include "found_list_model.h"
 
 #include <algorithm>
@@ -17,20 +18,17 @@ constexpr std::uint64_t FirstGrant = 4096;
 
 WindowScanSink::WindowScanSink(const std::int16_t& searching, FoundListModel& list,
                                std::span<const std::uint8_t> bytes, std::size_t patternLength,
-                               std::function<void()> runEvents)
-    : m_searching(searching), m_list(list), m_bytes(bytes), m_runEvents(std::move(runEvents)),
+                               EventPacer& pacer)
+    : m_searching(searching), m_list(list), m_bytes(bytes), m_pacer(pacer),
       m_positionsPerClock(std::max<std::uint64_t>(
           SmallestGrant, BytesComparedPerClock / std::max<std::size_t>(patternLength, 1))),
-      m_grantCap(std::min(FirstGrant, m_positionsPerClock)) {
-    m_sinceEvents.start();
-}
+      m_grantCap(std::min(FirstGrant, m_positionsPerClock)) {}
 
 std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
     if (m_positionsBeforeClock == 0) {
-        if (m_sinceEvents.elapsed() >= EventInterval.count()) {
+        if (m_pacer.isDue()) {
             m_list.publish();
-            m_runEvents();
-            m_sinceEvents.restart();
+            m_pacer.runEvents();
         }
         m_positionsBeforeClock = m_positionsPerClock;
     }

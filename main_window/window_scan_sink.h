@@ -2,15 +2,12 @@
 
 #include "search/nibble_scan.h"
 
-#include <QElapsedTimer>
-
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace tamrack {
 
+class EventPacer;
 class FoundListModel;
 
 // The two calls the main window hands a scan.
@@ -22,13 +19,11 @@ class FoundListModel;
 // The report stores each hit in the list; new rows reach the view every time events run.
 class WindowScanSink : public ScanSink {
 public:
-    static constexpr auto EventInterval = std::chrono::milliseconds(10);
-
-    // `searching` is the window's stop flag, read after events have run. `runEvents` runs the
+    // `searching` is the window's stop flag, read after events have run; `pacer` runs the
     // window's pending events.
     WindowScanSink(const std::int16_t& searching, FoundListModel& list,
                    std::span<const std::uint8_t> bytes, std::size_t patternLength,
-                   std::function<void()> runEvents);
+                   EventPacer& pacer);
 
     std::uint64_t yield(std::uint64_t wanted) override;
     void report(std::span<const std::uint64_t> hitOffsets) override;
@@ -37,7 +32,7 @@ private:
     const std::int16_t& m_searching;
     FoundListModel& m_list;
     std::span<const std::uint8_t> m_bytes;
-    std::function<void()> m_runEvents;
+    EventPacer& m_pacer;
     // How many positions may pass before the clock is read again: small enough that even a slow
     // comparison (a long pattern on bytes that nearly match everywhere) returns to the clock
     // within a millisecond or two. Each hit stored uses up HitCost of them, as storing a hit
@@ -49,7 +44,6 @@ private:
     std::uint64_t m_grantCap;
     std::uint64_t m_lastGrant = 0;
     std::uint64_t m_hitsInGrant = 1; // the first grant keeps the starting cap
-    QElapsedTimer m_sinceEvents;
 };
 
 } // namespace tamrack

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tamrack {
@@ -38,6 +39,10 @@ public:
     // Reads the whole file from its first byte into a buffer of exactly length() bytes. A file
     // that shrank since it was opened fails with 62; growth after opening is not read.
     ByteBuffer readAll();
+    // The same, asking `goOn` between the pieces the file is read in (a few MiB each), so a
+    // long read can let a window answer; when it answers false the read stops and nothing is
+    // returned.
+    std::optional<ByteBuffer> readAll(const std::function<bool()>& goOn);
     void close() noexcept;
 
     // Deletes the named file, only when it still is a regular file of length 0: a file that

@@ -17,8 +17,9 @@ SearchedFile::ReadFaultHook& readFaultHook() {
     return hook;
 }
 
-// One read call never asks for more than this; Linux caps a read near 2 GiB anyway.
-constexpr std::size_t MaxReadChunk = std::size_t{1} << 30;
+// One read call asks for at most this much, so whoever waits on a long read hears from it
+// often; the calls themselves cost nothing next to the copying.
+constexpr std::size_t ReadPieceSize = std::size_t{8} << 20;
 
 } // namespace
 
@@ -69,16 +70,23 @@ void SearchedFile::open(const std::string& path) {
 }
 
 ByteBuffer SearchedFile::readAll() {
+    return *readAll([] { return true; });
+}
+
+std::optional<ByteBuffer> SearchedFile::readAll(const std::function<bool()>& goOn) {
     ByteBuffer buffer(m_length);
     std::uint64_t done = 0;
     while (done < m_length) {
+        if (done != 0 && !goOn()) {
+            return std::nullopt;
+        }
         if (const auto& hook = readFaultHook()) {
             if (const int injected = hook(done)) {
                 ThrowErrno(injected);
             }
         }
         const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(m_length - done, MaxReadChunk));
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_length - done, ReadPieceSize));
         const ssize_t got = ::pread(m_fd, buffer.data() + done, want, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) {

@@ -4,6 +4,7 @@
 // suspended under a modal window. The sanitizer build runs these too, so a control touched after
 // the window is destroyed fails there.
 
+#include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
 
@@ -84,14 +85,14 @@ private:
         return writeFile(m_dir->filePath(QStringLiteral("busy.bin")), QByteArray(bytes, '\x10'));
     }
 
-    // Starts a search from inside the event loop, and runs `duringScan` at the scan's first
-    // yield. A window still open when the search returns ends the event loop then; a closed one
-    // must have ended it by itself.
+    // Starts a search from inside the event loop, and runs `duringScan` once the scan has
+    // listed hits. A window still open when the search returns ends the event loop then; a closed
+    // one must have ended it by itself.
     void searchFromTheEventLoop(const QString& path, std::function<void()> duringScan) {
         txtPath()->setText(path);
         txtSearch()->setText(QStringLiteral("0"));
         QTimer::singleShot(0, this, [this, duringScan] {
-            QTimer::singleShot(0, this, duringScan);
+            tamrack::testing::DuringScan(window(), duringScan);
             button("cmdSearch")->click();
             if (!window().isClosing()) {
                 QCoreApplication::quit();

@@ -40,7 +40,7 @@ enum class Fault {
     IoErrorAtStart,
     DeviceGoneAtStart,
     NoMemoryAtStart,
-    IoErrorAfterFirstGigabyte,
+    IoErrorPartWay,
 };
 
 // The address space this process has now plus `headroom` bytes: a limit that lets the process
@@ -156,8 +156,8 @@ private slots:
             << Fault::DeviceGoneAtStart << "Error 68- Device unavailable" << 0;
         QTest::newRow("no-memory-in-read")
             << Fault::NoMemoryAtStart << "Error 7- Out of memory" << 0;
-        QTest::newRow("io-error-after-first-gigabyte")
-            << Fault::IoErrorAfterFirstGigabyte << "Error 57- Device I/O error" << 0;
+        QTest::newRow("io-error-part-way")
+            << Fault::IoErrorPartWay << "Error 57- Device I/O error" << 0;
     }
 
     void faultsUnderTheRead() {
@@ -165,14 +165,11 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, lines);
         QString path = filePath("data.bin");
-        std::unique_ptr<QTemporaryDir> largeDir;
-        if (fault == Fault::IoErrorAfterFirstGigabyte) {
-            // One read call takes at most 1 GiB, so a file one page longer is read in two calls.
-            largeDir = std::make_unique<QTemporaryDir>(largeFileFolder() + "/tamrack-XXXXXX");
-            path = largeDir->filePath(QStringLiteral("large.bin"));
+        if (fault == Fault::IoErrorPartWay) {
+            // The file is read in pieces of 8 MiB, so a file one page longer takes two reads.
             QFile large(path);
             QVERIFY(large.open(QIODevice::WriteOnly));
-            QVERIFY(large.resize((qint64{1} << 30) + 4096));
+            QVERIFY(large.resize((qint64{8} << 20) + 4096));
         } else {
             writeFile(path, QByteArray(4096, '\x10'));
         }
@@ -182,7 +179,7 @@ private slots:
         SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t byteOffset) -> int {
             readOffsets << byteOffset;
             if (byteOffset != 0) {
-                return fault == Fault::IoErrorAfterFirstGigabyte ? EIO : 0;
+                return fault == Fault::IoErrorPartWay ? EIO : 0;
             }
             switch (fault) {
             case Fault::TruncateToEmpty:
@@ -203,7 +200,7 @@ private slots:
                 return ENXIO;
             case Fault::NoMemoryAtStart:
                 return ENOMEM;
-            case Fault::IoErrorAfterFirstGigabyte:
+            case Fault::IoErrorPartWay:
                 return 0;
             }
             return 0;
@@ -224,8 +221,8 @@ private slots:
             QCOMPARE(window().foundList().lineAt(0), QStringLiteral("0-  10"));
             QCOMPARE(window().foundList().lineAt(lines - 1), QStringLiteral("FFF-  10"));
         }
-        if (fault == Fault::IoErrorAfterFirstGigabyte) {
-            QCOMPARE(readOffsets, (QList<std::uint64_t>{0, std::uint64_t{1} << 30}));
+        if (fault == Fault::IoErrorPartWay) {
+            QCOMPARE(readOffsets, (QList<std::uint64_t>{0, std::uint64_t{8} << 20}));
         }
         if (fault == Fault::ReplaceByRename) {
             QFile replaced(path);

@@ -1,6 +1,7 @@
 // The main window through its real widgets: controls, the Search command, its messages, the
 // busy and idle states, Stop, Clear List, Enter and closing.
 
+#include "during_scan.h"
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
 #include "modal_answerer.h"
@@ -21,6 +22,7 @@
 #include <sys/stat.h>
 
 using tamrack::frm;
+using tamrack::testing::DuringScan;
 using tamrack::testing::ModalAnswerer;
 
 namespace {
@@ -40,11 +42,6 @@ QStringList listLines(frm& window) {
         lines << model.data(model.index(row)).toString();
     }
     return lines;
-}
-
-// Runs `action` once, the first time the window lets events run during a scan.
-void duringScan(std::function<void()> action) {
-    QTimer::singleShot(0, std::move(action));
 }
 
 } // namespace
@@ -351,7 +348,7 @@ private slots:
         const QString path = busyFile();
         bool sawBusy = false;
         std::uint64_t rowsAtStop = 0;
-        duringScan([&] {
+        DuringScan(window(), [&] {
             sawBusy = !button("cmdSearch")->isEnabled() && button("cmdStop")->isEnabled() &&
                       button("cmdStop")->isDefault() && !button("cmdSearch")->isDefault() &&
                       !highbyte()->isEnabled() && window().cursor().shape() == Qt::BusyCursor &&
@@ -369,11 +366,33 @@ private slots:
         QCOMPARE(window().Searching, 0);
     }
 
+    void stopWhileTheFileIsReadEndsTheSearchWithNothingListed() {
+        // Three pieces of reading; Stop comes while the second is read.
+        const QString path = writeFile("long.bin", QByteArray(24 << 20, '\x10'));
+        bool busyWhileReading = false;
+        tamrack::SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t byteOffset) {
+            if (byteOffset == (8u << 20)) {
+                busyWhileReading =
+                    !button("cmdSearch")->isEnabled() && button("cmdStop")->isDefault();
+                button("cmdStop")->click();
+            }
+            return 0;
+        });
+        ModalAnswerer boxes;
+        search(path, "0");
+        tamrack::SearchedFile::SetReadFaultHookForTesting({});
+        QVERIFY(busyWhileReading);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(window().foundList().storedRows(), 0u);
+        verifyIdle();
+        QCOMPARE(window().Searching, 0);
+    }
+
     void enterStopsARunningScanAndStartsOneWhenIdle() {
         const QString path = busyFile();
         std::uint64_t rowsAtStop = 0;
         txtSearch()->setFocus();
-        duringScan([&] {
+        DuringScan(window(), [&] {
             rowsAtStop = window().foundList().storedRows();
             QTest::keyClick(txtSearch(), Qt::Key_Return);
         });
@@ -411,7 +430,7 @@ private slots:
 
     void clearListDuringAScanEmptiesItAndLaterHitsFollow() {
         const QString path = busyFile();
-        duringScan([&] { QTest::mouseClick(button("cmdClear"), Qt::LeftButton); });
+        DuringScan(window(), [&] { QTest::mouseClick(button("cmdClear"), Qt::LeftButton); });
         search(path, "0");
         const auto rows = window().foundList().storedRows();
         QVERIFY(rows > 0);
@@ -472,7 +491,7 @@ private slots:
     void closingDuringAScanWritesTheShownValuesAndEndsTheScan() {
         const QString path = busyFile();
         window().show();
-        duringScan([&] {
+        DuringScan(window(), [&] {
             txtSearch()->setText("edited");
             window().close();
         });
