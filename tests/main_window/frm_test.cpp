@@ -476,6 +476,56 @@ private slots:
         QCOMPARE(highbyte()->checkState(), Qt::PartiallyChecked);
     }
 
+    void settingsFileFillsTheWindow_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("path"); // "*" stands for the default path
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("check");
+        QTest::newRow("worked-example")
+            << QByteArray("C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n") << "C:\\Games\\dragonw2.nes"
+            << "12F3" << int(Qt::Checked);
+        QTest::newRow("grayed") << QByteArray("/a\r\n\r\n2\r\n") << "/a"
+                                << "" << int(Qt::PartiallyChecked);
+        QTest::newRow("comma-in-path") << QByteArray("D:\\a,b\\x.nes\r\n1F\r\n0\r\n") << "D:\\a"
+                                       << "b\\x.nes" << int(Qt::Checked);
+        QTest::newRow("three-is-no-state") << QByteArray("/a\r\n12\r\n3\r\n") << "*"
+                                           << "" << int(Qt::Unchecked);
+        QTest::newRow("two-lines") << QByteArray("/a\r\n12\r\n") << "*"
+                                   << "" << int(Qt::Unchecked);
+        QTest::newRow("empty-file") << QByteArray() << "*"
+                                    << "" << int(Qt::Unchecked);
+    }
+
+    void settingsFileFillsTheWindow() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, path);
+        QFETCH(QString, digits);
+        QFETCH(int, check);
+        writeFile("Tamrack.cfg", file);
+        frm reopened(m_dir->path());
+        if (path == "*") {
+            path = m_dir->path() + QStringLiteral("/dragonw2.nes");
+        }
+        QCOMPARE(control<QLineEdit>(reopened, "txtPath")->text(), path);
+        QCOMPARE(control<QLineEdit>(reopened, "txtSearch")->text(), digits);
+        QCOMPARE(int(control<QCheckBox>(reopened, "highbyte")->checkState()), check);
+    }
+
+    void closeAndStartAgainRestoresEveryValue() {
+        const QString path = writeFile("three.bin", QByteArray::fromHex("051525"));
+        highbyte()->setCheckState(Qt::PartiallyChecked);
+        search(path, "5");
+        QTest::mouseClick(button("cmdExit"), Qt::LeftButton);
+        frm reopened(m_dir->path());
+        QCOMPARE(control<QLineEdit>(reopened, "txtPath")->text(), path);
+        QCOMPARE(control<QLineEdit>(reopened, "txtSearch")->text(), QStringLiteral("5"));
+        QCOMPARE(control<QCheckBox>(reopened, "highbyte")->checkState(), Qt::PartiallyChecked);
+        reopened.close();
+        QFile file(m_dir->filePath("Tamrack.cfg"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), path.toLocal8Bit() + "\r\n5\r\n2\r\n");
+    }
+
     void closingWhileIdleWritesTheSettingsOnce() {
         window().show();
         txtPath()->setText("/data/game.nes");
