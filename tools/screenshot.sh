@@ -43,12 +43,12 @@ for name in dragonw3.nes README.txt map.bin .hidden; do
     : >"$work/$name"
 done
 : >"$work/empty.nes"
-# A long scan: 120 MiB holding a hit every 6 bytes, so the window stays busy for seconds.
+# A long scan: 240 MiB holding a hit every 6 bytes, so the window stays busy for seconds.
 python3 - "$work/bigimage.bin" <<'EOF'
 import sys
 with open(sys.argv[1], "wb") as f:
     chunk = b"\x01\x02\x03\x13\x24\x35" * (1 << 20)
-    for _ in range(20):
+    for _ in range(40):
         f.write(chunk)
 EOF
 
@@ -149,9 +149,9 @@ xdotool key Escape
 sleep 0.2
 stop
 
-# Busy: Stop is the default button and the list grows while the scan runs. The view draws a
-# blank list while it lays out millions of rows, so the picture is taken in the scan's first
-# moments, and the scan is stopped and started again until one shows lines.
+# Busy: Stop is the default button and the list grows while the scan runs. The picture is taken
+# in the scan's first moments; should the list be drawn blank while the view lays out millions
+# of rows, the scan is stopped and started again until a picture shows lines.
 wait_idle() {
     for _ in $(seq 150); do
         sleep 0.2
