@@ -3,6 +3,7 @@
 // Helpers shared by the desktop and accessibility tests of the main window.
 
 #include "main_window/found_list_model.h"
+#include "window_driver.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -12,14 +13,6 @@
 #include <cstdint>
 
 namespace tamrack::testing {
-
-template <typename T> T* control(QWidget& window, const QString& name) {
-    auto* found = window.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("control %s not found", qPrintable(name));
-    }
-    return found;
-}
 
 // The three hits the list is filled with, as it shows them.
 inline const QStringList ListedLines = {QStringLiteral("0-  132435"), QStringLiteral("A-  031425"),

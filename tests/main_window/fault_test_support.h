@@ -6,6 +6,7 @@
 
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
+#include "window_driver.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,23 +33,6 @@
 #include <vector>
 
 namespace tamrack::testing {
-
-template <typename T> T* control(QWidget& window, const char* name) {
-    auto* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {
-        qFatal("control %s not found", name);
-    }
-    return found;
-}
-
-inline QStringList listLines(frm& window) {
-    QStringList lines;
-    auto& model = window.foundList();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        lines << model.data(model.index(row)).toString();
-    }
-    return lines;
-}
 
 inline QString writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -103,18 +103,10 @@ private:
     QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
     QString filePath(const QString& name) const { return m_dir->filePath(name); }
 
-    void search(const QString& path, const QString& digits) {
-        txtPath()->setText(path);
-        txtSearch()->setText(digits);
-        QTest::mouseClick(button("cmdSearch"), Qt::LeftButton);
-    }
+    void search(const QString& path, const QString& digits) { Search(window(), path, digits); }
 
     void verifyIdle() {
-        QVERIFY(button("cmdSearch")->isEnabled());
-        QVERIFY(button("cmdSearch")->isDefault());
-        QVERIFY(!button("cmdStop")->isEnabled());
-        QVERIFY(control<QCheckBox>(window(), "highbyte")->isEnabled());
-        QCOMPARE(window().cursor().shape(), Qt::ArrowCursor);
+        VerifyIdle(window());
         QCOMPARE(window().Searching, 0);
     }
 

@@ -6,6 +6,7 @@
 #include "main_window/frm.h"
 #include "modal_answerer.h"
 #include "shared/searched_file.h"
+#include "window_driver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -24,27 +25,9 @@
 using tamrack::frm;
 using tamrack::testing::DuringScan;
 using tamrack::testing::ModalAnswerer;
+using namespace tamrack::testing;
 
-namespace {
-
-template <typename T> T* control(QWidget& window, const char* name) {
-    auto* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) {
-        qFatal("control %s not found", name);
-    }
-    return found;
-}
-
-QStringList listLines(frm& window) {
-    QStringList lines;
-    auto& model = window.foundList();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        lines << model.data(model.index(row)).toString();
-    }
-    return lines;
-}
-
-} // namespace
+namespace {} // namespace
 
 class FrmTest : public QObject {
     Q_OBJECT
@@ -66,20 +49,9 @@ private:
     QCheckBox* highbyte() { return control<QCheckBox>(window(), "highbyte"); }
     QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
 
-    void search(const QString& path, const QString& digits) {
-        txtPath()->setText(path);
-        txtSearch()->setText(digits);
-        QTest::mouseClick(button("cmdSearch"), Qt::LeftButton);
-    }
+    void search(const QString& path, const QString& digits) { Search(window(), path, digits); }
 
-    void verifyIdle() {
-        QVERIFY(button("cmdSearch")->isEnabled());
-        QVERIFY(button("cmdSearch")->isDefault());
-        QVERIFY(!button("cmdStop")->isEnabled());
-        QVERIFY(!button("cmdStop")->isDefault());
-        QVERIFY(highbyte()->isEnabled());
-        QCOMPARE(window().cursor().shape(), Qt::ArrowCursor);
-    }
+    void verifyIdle() { VerifyIdle(window()); }
 
 private slots:
     void init() {

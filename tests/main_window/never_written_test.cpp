@@ -62,11 +62,7 @@ private:
     QString data(const char* name) const { return m_data->filePath(QString::fromLatin1(name)); }
     QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
 
-    void search(const QString& path, const QString& digits) {
-        control<QLineEdit>(window(), "txtPath")->setText(path);
-        control<QLineEdit>(window(), "txtSearch")->setText(digits);
-        QTest::mouseClick(button("cmdSearch"), Qt::LeftButton);
-    }
+    void search(const QString& path, const QString& digits) { Search(window(), path, digits); }
 
     std::map<QString, FileFingerprint> fingerprints() const {
         std::map<QString, FileFingerprint> prints;
