@@ -12,7 +12,7 @@ bool isAncestorOrSelf(const QString& root, const QString& folder) {
     if (!folder.startsWith(root)) {
         return false;
     }
-    // "/work" holds "/work/main" but not "/workshop".
+    // "/data" holds "/data/games" but not "/database".
     return folder.size() == root.size() || root.endsWith(QLatin1Char('/')) ||
            folder.at(root.size()) == QLatin1Char('/');
 }
