@@ -80,6 +80,9 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     void doItemsLayout() override;
+    // Typing in the list does not jump to a matching line: the toolkit's search would format
+    // every line of a list of millions until one matched, freezing the window for seconds.
+    void keyboardSearch(const QString&) override {}
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
