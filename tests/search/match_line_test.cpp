@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace tamrack {
@@ -13,6 +15,11 @@ struct LineCase {
     std::vector<std::uint8_t> run;
     const char* line;
 };
+
+// Test names show the row's name rather than its bytes.
+void PrintTo(const LineCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MatchLineTest : public ::testing::TestWithParam<LineCase> {};
 

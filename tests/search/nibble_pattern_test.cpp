@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace tamrack {
 namespace {
 
@@ -11,6 +13,11 @@ struct NormalizeCase {
     std::u16string normalized;
     NibblePattern values;
 };
+
+// Test names show the row's name rather than its bytes.
+void PrintTo(const NormalizeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class NormalizePatternTest : public ::testing::TestWithParam<NormalizeCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <tuple>
@@ -55,6 +57,11 @@ struct ScanCase {
     BitChoice bits;
     const char* lines;
 };
+
+// Test names show the row's name rather than its bytes.
+void PrintTo(const ScanCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ScanTableTest : public ::testing::TestWithParam<std::tuple<ScanCase, ScanKernel>> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 namespace tamrack {
@@ -13,6 +15,11 @@ struct BackslashCase {
     const char* before;
     const char* after;
 };
+
+// Test names show the row's name rather than its bytes.
+void PrintTo(const BackslashCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AddBackslashTest : public ::testing::TestWithParam<BackslashCase> {};
 
