@@ -5,6 +5,7 @@
 #include "event_pacer.h"
 #include "file_drop.h"
 #include "found_list_model.h"
+#include "found_list_view.h"
 #include "high_bits_check_box.h"
 #include "list_copy.h"
 #include "search/nibble_pattern.h"
