@@ -27,7 +27,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <cmath>
 #include <new>
 
 namespace tamrack {
