@@ -101,13 +101,13 @@ private slots:
             type->selectAll();
             QTest::keyClicks(type, QStringLiteral("*.txt"));
             auto* folders = dialog.findChild<FolderList*>(QStringLiteral("DirList"));
-            doubleClickRow(*folders, rowWithText(*folders, QStringLiteral("work")));
+            doubleClickRow(*folders, rowWithText(*folders, QStringLiteral("roms")));
             auto* files = dialog.findChild<FileList*>(QStringLiteral("FileList"));
             dialog.findChild<QLineEdit*>(QStringLiteral("txtFileName"))->setText("x");
-            QCOMPARE(files->path(), QStringLiteral("/home/ann/work"));
+            QCOMPARE(files->path(), QStringLiteral("/home/ann/roms"));
             dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         });
-        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/work/"));
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/roms/"));
 
         browse([](frmBrowse& dialog) {
             QCOMPARE(mdlBrowse::BrowseCancelled, mdlBrowse::TrueValue);
@@ -123,7 +123,7 @@ private slots:
                      QStringLiteral("/home/ann"));
             dialog.close();
         });
-        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/work/"));
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/roms/"));
     }
 };
 

@@ -18,7 +18,7 @@ namespace tamrack::testing {
 inline std::unique_ptr<FakeFileSystemSource> makeHomeTree() {
     auto source = std::make_unique<FakeFileSystemSource>(
         QStringList{"/top.nes", "/home/ann/Notes.TXT", "/home/ann/readme", "/home/ann/game.nes",
-                    "/home/ann/.hidden", "/home/ann/work/data.bin", "/home/bob/",
+                    "/home/ann/.hidden", "/home/ann/roms/data.bin", "/home/bob/",
                     "/mnt/usb/photo.jpg"},
         QStringLiteral("/home/ann"));
     source->addVolume(QStringLiteral("/"));

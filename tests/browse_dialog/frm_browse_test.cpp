@@ -113,7 +113,7 @@ private slots:
     void startsOnTheCurrentDriveAndFolder() {
         QCOMPARE(mdlBrowse::BrowseCancelled, mdlBrowse::TrueValue);
         QCOMPARE(driveBox()->currentEntry(), QStringLiteral("/"));
-        QCOMPARE(rowsOf(*dirList()), QStringLiteral("/|home|ann|work"));
+        QCOMPARE(rowsOf(*dirList()), QStringLiteral("/|home|ann|roms"));
         QCOMPARE(dirList()->listIndex(), 2);
         QCOMPARE(fileList()->path(), QStringLiteral("/home/ann"));
         QCOMPARE(fileList()->pattern(), QStringLiteral("*.*"));
@@ -232,8 +232,8 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("files");
-        QTest::newRow("subfolder") << "work"
-                                   << "/home/ann/work"
+        QTest::newRow("subfolder") << "roms"
+                                   << "/home/ann/roms"
                                    << "data.bin";
         QTest::newRow("parent") << "home"
                                 << "/home"
@@ -263,7 +263,7 @@ private slots:
     void arrowKeysOnlyHighlightAndDoubleClickOpens() {
         dirList()->setFocus();
         QTest::keyClick(dirList(), Qt::Key_Down);
-        QCOMPARE(dirList()->list(dirList()->listIndex()), QStringLiteral("/home/ann/work"));
+        QCOMPARE(dirList()->list(dirList()->listIndex()), QStringLiteral("/home/ann/roms"));
         QCOMPARE(dirList()->path(), QStringLiteral("/home/ann"));
         doubleClickRow(*dirList(), rowWithText(*dirList(), QStringLiteral("home")));
         QCOMPARE(dirList()->path(), QStringLiteral("/home"));
@@ -278,12 +278,12 @@ private slots:
         QTest::keyClicks(txtFileType(), QStringLiteral("*.txt"));
         QCOMPARE(rowsOf(*fileList()), QStringLiteral("Notes.TXT"));
         QCOMPARE(txtFileName()->text(), QStringLiteral("game.nes"));
-        doubleClickRow(*dirList(), rowWithText(*dirList(), QStringLiteral("work")));
+        doubleClickRow(*dirList(), rowWithText(*dirList(), QStringLiteral("roms")));
         QCOMPARE(txtFileName()->text(), QStringLiteral("game.nes"));
         txtFileName()->selectAll();
         QTest::keyClicks(txtFileName(), QStringLiteral("typed.bin"));
         QTest::mouseClick(cmdOK(), Qt::LeftButton);
-        QCOMPARE(mdlBrowse::BrowsePath, QStringLiteral("/home/ann/work/"));
+        QCOMPARE(mdlBrowse::BrowsePath, QStringLiteral("/home/ann/roms/"));
     }
 
     void eachKeystrokeRefiltersWithoutReadingTheFolder() {
