@@ -24,13 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+# shellcheck source=tools/desktop-session.sh
+. tools/desktop-session.sh
+start_desktop 800x600
 
 cp "$binary" "$work/tamrack"
 for _ in $(seq 3); do printf '\x01\x13\x24\x35'; done >"$work/dragonw2.nes"

@@ -25,13 +25,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Room for the window at scale 2 with its frame.
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 0.5
+# shellcheck source=tools/desktop-session.sh
+. tools/desktop-session.sh
+start_desktop 1024x700
 
 # A portable copy, so the settings file it writes lands in the scratch folder, which is also
 # where the Browse dialog starts.

@@ -1,0 +1,14 @@
+# Sourced by the scripts that run Tamrack on a virtual desktop: starts an X server on $display
+# with a window manager (without one a window never gets the keyboard focus) and leaves their
+# process ids in $xvfb and $wm for the caller's clean-up.
+# Usage: start_desktop WIDTHxHEIGHT
+
+start_desktop() {
+    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp &
+    xvfb=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 0.5
+}
