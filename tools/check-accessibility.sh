@@ -38,16 +38,7 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus
 (cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORMTHEME='' ./tamrack) &
 app=$!
 
-main=""
-for _ in $(seq 50); do
-    main=$(xdotool search --onlyvisible --name '^Tamrack$' 2>/dev/null | head -n 1) &&
-        [ -n "$main" ] && break
-    sleep 0.1
-done
-[ -n "$main" ] || {
-    echo "the window did not appear" >&2
-    exit 1
-}
+main=$(window Tamrack)
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 sleep 0.3
 xdotool key Return # a search, so the list has lines to read

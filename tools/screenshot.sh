@@ -53,21 +53,6 @@ settings() {
     printf '"%s"\r\n"%s"\r\n%s\r\n' "$1" "$2" "$3" >"$work/Tamrack.cfg"
 }
 
-# Waits for a visible window whose title is exactly $1 and prints its id.
-window() {
-    local wid=""
-    for _ in $(seq 50); do
-        wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) &&
-            [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || {
-        echo "the window \"$1\" did not appear" >&2
-        exit 1
-    }
-    echo "$wid"
-}
-
 # Waits until the active window is another than $1 (a modal box has opened) and prints it.
 modal_over() {
     local wid=""
