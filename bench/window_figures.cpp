@@ -188,12 +188,12 @@ private:
 };
 
 // Counts hits through the same grants the window hands out.
-class CountingSink final : public ScanSink {
+class CountingSink final : public ChunkHitSink {
 public:
     std::uint64_t yield(std::uint64_t wanted) override {
         return std::min<std::uint64_t>(wanted, 262144);
     }
-    void report(std::span<const std::uint64_t> hitOffsets) override { hits += hitOffsets.size(); }
+    void report(const HitBatch& batch) override { hits += batch.hits.size(); }
     std::uint64_t hits = 0;
 };
 
@@ -206,9 +206,7 @@ std::pair<double, std::uint64_t> readAndScan(const std::string& path, const char
     {
         SearchedFile file;
         file.open(path);
-        const ByteBuffer buffer = file.readAll();
-        file.close();
-        ScanNibbles(buffer.bytes(), pattern, BitChoice::Low, sink);
+        ScanChunks(file, pattern, BitChoice::Low, DefaultChunkSize, sink);
     }
     return {msBetween(start, Clock::now()), sink.hits};
 }

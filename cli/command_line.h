@@ -1,5 +1,6 @@
 #pragma once
 
+#include "search/chunked_scan.h"
 #include "search/nibble_scan.h"
 
 #include <cstddef>
@@ -10,9 +11,6 @@
 
 namespace tamrack::cli {
 
-// Bytes read and scanned per step. Large enough that the read calls cost nothing next to the
-// scan, small enough that a whole disk image is searched in constant memory.
-inline constexpr std::size_t DefaultChunkSize = std::size_t{4} << 20;
 // The largest chunk --chunk-size accepts; the buffer holds one chunk plus L-1 carried bytes.
 inline constexpr std::size_t MaxChunkSize = std::size_t{1} << 30;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chunked_scan.h"
 #include "output_buffer.h"
+#include "search/chunked_scan.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "scan_command.h"
 
-#include "chunked_scan.h"
 #include "command_line.h"
 #include "hit_printer.h"
-#include "input_file.h"
 #include "output_buffer.h"
 
+#include "search/chunked_scan.h"
 #include "search/nibble_pattern.h"
 #include "shared/failure.h"
+#include "shared/searched_file.h"
 
 #include <cerrno>
 #include <new>
@@ -59,27 +59,36 @@ struct FileResult {
 };
 
 FileResult scanOneFile(const CommandLine& command, const NibblePattern& pattern,
-                       const std::string& name, bool withPrefix, OutputBuffer& out,
-                       const ScanStreams& streams) {
+                       const std::string& name, bool withPrefix, ChunkedScanner& scanner,
+                       OutputBuffer& out, const ScanStreams& streams) {
     const bool isStandardInput = name == "-";
     const std::string shownName = isStandardInput ? StandardInputName : name;
     FileResult result;
     HitPrinter printer(out, withPrefix ? shownName + ":" : std::string(), pattern.size());
     HitCounter counter;
     ChunkHitSink& sink = command.countOnly ? static_cast<ChunkHitSink&>(counter) : printer;
-    try {
-        InputFile input =
-            isStandardInput ? InputFile::FromDescriptor(streams.input) : InputFile(name);
-        ScanChunks(input, pattern, command.bits, command.chunkSize, sink);
-    } catch (const FailureError& error) {
+    const auto fail = [&](const std::string& message) {
         out.flush(); // the lines found before the failure come before its message
-        reportError(streams, shownName + ": " + ErrorReportText(error.failure()));
+        reportError(streams, shownName + ": " + message);
         result.failed = true;
+    };
+    try {
+        SearchedFile input;
+        if (isStandardInput) {
+            input.openStream(streams.input);
+        } else {
+            input.open(name);
+        }
+        if (input.isSameFileAs(streams.output)) {
+            // Reading what we write would never end and would fill the disk.
+            fail("input file is also the output");
+            return result;
+        }
+        scanner.scan(input, pattern, command.bits, sink);
+    } catch (const FailureError& error) {
+        fail(ErrorReportText(error.failure()));
     } catch (const std::bad_alloc&) {
-        out.flush();
-        reportError(streams,
-                    shownName + ": " + ErrorReportText(MakeFailure(FailureNumber::OutOfMemory)));
-        result.failed = true;
+        fail(ErrorReportText(MakeFailure(FailureNumber::OutOfMemory)));
     }
     result.hitCount = command.countOnly ? counter.hitCount() : printer.hitCount();
     if (command.countOnly && !result.failed) {
@@ -96,10 +105,12 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
     }
     const NibblePattern pattern = NormalizePattern(DecodeUtf8(command.digits)).values;
     const bool withPrefix = command.files.size() > 1;
+    ChunkedScanner scanner(command.chunkSize); // one buffer for every file
     bool anyHit = false;
     bool anyFailure = false;
     for (const std::string& name : command.files) {
-        const FileResult result = scanOneFile(command, pattern, name, withPrefix, out, streams);
+        const FileResult result =
+            scanOneFile(command, pattern, name, withPrefix, scanner, out, streams);
         anyHit = anyHit || result.hitCount > 0;
         anyFailure = anyFailure || result.failed;
     }

@@ -90,8 +90,8 @@ void FoundListModel::beginSearch(std::size_t runLength) {
     m_segmentOpen = false;
 }
 
-void FoundListModel::append(std::span<const std::uint64_t> hitOffsets,
-                            std::span<const std::uint8_t> bytes) {
+void FoundListModel::append(const HitBatch& batch) {
+    const std::span<const std::uint64_t> hitOffsets = batch.hits;
     if (hitOffsets.empty()) {
         return;
     }
@@ -101,7 +101,7 @@ void FoundListModel::append(std::span<const std::uint64_t> hitOffsets,
         if (stored == 0) {
             return;
         }
-        const std::size_t length = MatchLineLength(hitOffsets[stored - 1], m_runLength);
+        const std::size_t length = MatchLineLength(batch.fileOffset(stored - 1), m_runLength);
         if (length > m_widestLength) {
             m_widestLength = length;
             m_widestRow = m_storedRows - 1;
@@ -121,8 +121,7 @@ void FoundListModel::append(std::span<const std::uint64_t> hitOffsets,
                 noteWidest();
                 ThrowFailure(FailureNumber::ListFull);
             }
-            const std::uint64_t byteOffset = hitOffsets[stored];
-            segment.add(byteOffset, bytes.data() + byteOffset);
+            segment.add(batch.fileOffset(stored), batch.run(stored).data());
             ++m_storedRows;
         }
     } catch (const std::bad_alloc&) {

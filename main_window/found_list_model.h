@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/chunked_scan.h"
+
 #include <QAbstractListModel>
 
 #include <cstdint>
@@ -35,9 +37,9 @@ public:
 
     // Starts the rows of a new search, whose runs are `runLength` bytes long.
     void beginSearch(std::size_t runLength);
-    // Stores hits of the current search; `bytes` is the scanned buffer. Throws FailureError
-    // when memory or the row limit runs out; the rows stored before stay.
-    void append(std::span<const std::uint64_t> hitOffsets, std::span<const std::uint8_t> bytes);
+    // Stores a batch of hits of the current search, each with a copy of its run's bytes. Throws
+    // FailureError when memory or the row limit runs out; the rows stored before stay.
+    void append(const HitBatch& batch);
     // Announces the rows stored since the last call to the views.
     void publish();
     // Removes every row; hits appended afterwards start a fresh list.

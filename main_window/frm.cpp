@@ -8,6 +8,7 @@
 #include "found_list_view.h"
 #include "high_bits_check_box.h"
 #include "list_copy.h"
+#include "search/chunked_scan.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
 #include "settings_file.h"
@@ -226,29 +227,20 @@ void frm::searchFile(const NibblePattern& pattern) {
         file.close();
         return;
     }
-    // The busy state comes before the read: reading a large file takes long enough that the
-    // window must answer meanwhile, and Stop must be able to end it.
+    // The file is read piece by piece and each piece scanned as it arrives, so hits appear at
+    // once and memory stays the same whatever the file's size. The busy state comes first: the
+    // whole read happens during the scan, and Stop ends both.
     enterBusyState();
     EventPacer pacer([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    const std::optional<ByteBuffer> buffer = file.readAll([&] {
-        pacer.runEventsIfDue();
-        return Searching != 0;
-    });
-    file.close();
-    if (!buffer) {
-        enterIdleState();
-        Searching = 0;
-        return;
-    }
-
     m_found->beginSearch(pattern.size());
-    WindowScanSink sink(Searching, *m_found, buffer->bytes(), pattern.size(), pacer);
+    WindowScanSink sink(Searching, *m_found, pattern.size(), pacer);
     try {
-        ScanNibbles(buffer->bytes(), pattern, bitChoiceOf(highbyte->checkState()), sink);
+        ScanChunks(file, pattern, bitChoiceOf(highbyte->checkState()), DefaultChunkSize, sink);
     } catch (...) {
         m_found->publish(); // the lines found before the failure stay listed
         throw;
     }
+    file.close();
     m_found->publish();
     enterIdleState();
     Searching = 0;

@@ -17,9 +17,8 @@ constexpr std::uint64_t FirstGrant = 4096;
 } // namespace
 
 WindowScanSink::WindowScanSink(const std::int16_t& searching, FoundListModel& list,
-                               std::span<const std::uint8_t> bytes, std::size_t patternLength,
-                               EventPacer& pacer)
-    : m_searching(searching), m_list(list), m_bytes(bytes), m_pacer(pacer),
+                               std::size_t patternLength, EventPacer& pacer)
+    : m_searching(searching), m_list(list), m_pacer(pacer),
       m_positionsPerClock(std::max<std::uint64_t>(
           SmallestGrant, BytesComparedPerClock / std::max<std::size_t>(patternLength, 1))),
       m_grantCap(std::min(FirstGrant, m_positionsPerClock)) {}
@@ -46,8 +45,9 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
     return granted;
 }
 
-void WindowScanSink::report(std::span<const std::uint64_t> hitOffsets) {
-    m_list.append(hitOffsets, m_bytes);
+void WindowScanSink::report(const HitBatch& batch) {
+    const std::span<const std::uint64_t> hitOffsets = batch.hits;
+    m_list.append(batch);
     const std::uint64_t cost = hitOffsets.size() * HitCost;
     m_positionsBeforeClock -= std::min(m_positionsBeforeClock, cost);
     // Size the next grants so that comparing them and storing their hits, at the density of hits

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/nibble_scan.h"
+#include "search/chunked_scan.h"
 
 #include <cstdint>
 #include <span>
@@ -17,21 +17,19 @@ class FoundListModel;
 // per position while the window never waits more than ~10 ms; answering for a whole grant of
 // positions at once is the same as answering each of them in turn with no events between.
 // The report stores each hit in the list; new rows reach the view every time events run.
-class WindowScanSink : public ScanSink {
+class WindowScanSink : public ChunkHitSink {
 public:
     // `searching` is the window's stop flag, read after events have run; `pacer` runs the
     // window's pending events.
-    WindowScanSink(const std::int16_t& searching, FoundListModel& list,
-                   std::span<const std::uint8_t> bytes, std::size_t patternLength,
+    WindowScanSink(const std::int16_t& searching, FoundListModel& list, std::size_t patternLength,
                    EventPacer& pacer);
 
     std::uint64_t yield(std::uint64_t wanted) override;
-    void report(std::span<const std::uint64_t> hitOffsets) override;
+    void report(const HitBatch& batch) override;
 
 private:
     const std::int16_t& m_searching;
     FoundListModel& m_list;
-    std::span<const std::uint8_t> m_bytes;
     EventPacer& m_pacer;
     // How many positions may pass before the clock is read again: small enough that even a slow
     // comparison (a long pattern on bytes that nearly match everywhere) returns to the clock

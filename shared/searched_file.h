@@ -1,10 +1,9 @@
 #pragma once
 
-#include "byte_buffer.h"
+#include "search/chunked_scan.h"
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace tamrack {
@@ -16,13 +15,20 @@ namespace tamrack {
 // length when it opened.
 int OpenRegularFileForReading(const std::string& path, std::uint64_t* length = nullptr);
 
-// The file being searched. It is only ever opened for reading: Tamrack never writes to a
-// searched file. Every failure is thrown as FailureError with the program's numbering.
-// Paths are in the file system's own encoding (bytes on POSIX).
-class SearchedFile {
+// The file being searched, read from its start to its end in pieces: the one reader that the
+// window and the command-line scanner share. It is only ever opened for reading: Tamrack never
+// writes to a searched file. Every failure is thrown as FailureError with the program's
+// numbering. Paths are in the file system's own encoding (bytes on POSIX).
+//
+// A named file is read as it was when it was opened: its length at open bounds the read, so
+// bytes appended meanwhile are not searched, and a file that shrinks below it fails with 62
+// (Input past end of file) once the read reaches the missing part. The holes of a sparse file
+// are given as the zeros they read as, without reading them: a sparse disk image of many
+// gigabytes would otherwise fill the page cache with zero pages, which costs more than the scan.
+class SearchedFile : public ByteSource {
 public:
     SearchedFile() = default;
-    ~SearchedFile();
+    ~SearchedFile() override;
     SearchedFile(const SearchedFile&) = delete;
     SearchedFile& operator=(const SearchedFile&) = delete;
 
@@ -33,30 +39,41 @@ public:
     // Opens the file for reading. Only a regular file opens: a folder, device, FIFO or socket
     // fails with 75, and opening never blocks (a FIFO without a writer).
     void open(const std::string& path);
+    // Reads an inherited descriptor (standard input: a pipe, a terminal or a file) to its end,
+    // however long that turns out to be. The descriptor is not closed.
+    void openStream(int fd);
     bool isOpen() const { return m_fd >= 0; }
-    // The length of the open file when it was opened.
+    // The length of a named file when it was opened.
     std::uint64_t length() const { return m_length; }
-    // Reads the whole file from its first byte into a buffer of exactly length() bytes. A file
-    // that shrank since it was opened fails with 62; growth after opening is not read.
-    ByteBuffer readAll();
-    // The same, asking `goOn` between the pieces the file is read in (a few MiB each), so a
-    // long read can let a window answer; when it answers false the read stops and nothing is
-    // returned.
-    std::optional<ByteBuffer> readAll(const std::function<bool()>& goOn);
+    // True when `fd` is this very regular file (same device and inode): the command line must
+    // not read the file it writes its output to.
+    bool isSameFileAs(int fd) const;
+
+    // The next bytes in file order, at most `maxBytes`; 0 at the end.
+    std::size_t read(std::uint8_t* into, std::size_t maxBytes) override;
     void close() noexcept;
 
     // Deletes the named file, only when it still is a regular file of length 0: a file that
     // has been given bytes or replaced since it was looked at is kept (75).
     static void DeleteEmptyFile(const std::string& path);
 
-    // Lets tests make reads fail: called before each read with the offset about to be read;
-    // a non-zero answer is taken as that read's errno.
+    // Lets tests make reads fail: called before each read of the file's data with the offset
+    // about to be read; a non-zero answer is taken as that read's errno.
     using ReadFaultHook = std::function<int(std::uint64_t byteOffset)>;
     static void SetReadFaultHookForTesting(ReadFaultHook hook);
 
 private:
+    std::size_t readStream(std::uint8_t* into, std::size_t maxBytes);
+    // Finds out whether m_offset lies in a hole or in data, and how far that goes.
+    void locateData();
+
     int m_fd = -1;
-    std::uint64_t m_length = 0;
+    bool m_owned = false;
+    bool m_stream = false;       // read to its end, without offsets
+    std::uint64_t m_length = 0;  // of a named file, at open: the read stops there
+    std::uint64_t m_offset = 0;  // next byte to give
+    std::uint64_t m_zeroEnd = 0; // [m_offset, m_zeroEnd) is a hole
+    std::uint64_t m_dataEnd = 0; // [m_offset, m_dataEnd) is data
 };
 
 } // namespace tamrack

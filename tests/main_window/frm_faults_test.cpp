@@ -135,11 +135,13 @@ private slots:
     void faultsUnderTheRead_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("message"); // empty: the search completes without a box
+        // The lines listed at the end; -1: one for every byte read before the fault.
         QTest::addColumn<int>("lines");
         QTest::newRow("truncated-to-empty")
             << Fault::TruncateToEmpty << "Error 62- Input past end of file" << 0;
+        // The half that is still there is searched and stays listed; the missing half fails.
         QTest::newRow("truncated-to-half")
-            << Fault::TruncateToHalf << "Error 62- Input past end of file" << 0;
+            << Fault::TruncateToHalf << "Error 62- Input past end of file" << 2048;
         // The open file stays readable on POSIX: what was there at open is searched whole.
         QTest::newRow("deleted") << Fault::Delete << "" << 4096;
         QTest::newRow("replaced-by-rename") << Fault::ReplaceByRename << "" << 4096;
@@ -149,7 +151,7 @@ private slots:
         QTest::newRow("no-memory-in-read")
             << Fault::NoMemoryAtStart << "Error 7- Out of memory" << 0;
         QTest::newRow("io-error-part-way")
-            << Fault::IoErrorPartWay << "Error 57- Device I/O error" << 0;
+            << Fault::IoErrorPartWay << "Error 57- Device I/O error" << -1;
     }
 
     void faultsUnderTheRead() {
@@ -157,21 +159,16 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, lines);
         QString path = filePath("data.bin");
-        if (fault == Fault::IoErrorPartWay) {
-            // The file is read in pieces of 8 MiB, so a file one page longer takes two reads.
-            QFile large(path);
-            QVERIFY(large.open(QIODevice::WriteOnly));
-            QVERIFY(large.resize((qint64{8} << 20) + 4096));
-        } else {
-            writeFile(path, QByteArray(4096, '\x10'));
-        }
+        // Large enough to be read in several pieces when the fault comes part way.
+        const int length = fault == Fault::IoErrorPartWay ? 4 << 20 : 4096;
+        writeFile(path, QByteArray(length, '\x10'));
         const QByteArray native = QFile::encodeName(path);
         const QByteArray replacement = QByteArray(4096, '\x21');
         QList<std::uint64_t> readOffsets;
         SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t byteOffset) -> int {
             readOffsets << byteOffset;
             if (byteOffset != 0) {
-                return fault == Fault::IoErrorPartWay ? EIO : 0;
+                return fault == Fault::IoErrorPartWay && byteOffset >= (2u << 20) ? EIO : 0;
             }
             switch (fault) {
             case Fault::TruncateToEmpty:
@@ -207,14 +204,21 @@ private slots:
             QCOMPARE(boxes.seen.size(), 1);
             QCOMPARE(boxes.seen[0].text, message);
         }
+        if (fault == Fault::IoErrorPartWay) {
+            // The pieces before the failing read are searched and listed; nothing is read after
+            // the failure.
+            QVERIFY(readOffsets.size() > 2);
+            QCOMPARE(readOffsets.first(), std::uint64_t{0});
+            QVERIFY(readOffsets.last() >= (2u << 20));
+            QVERIFY(readOffsets[readOffsets.size() - 2] < (2u << 20));
+            lines = static_cast<int>(readOffsets.last());
+        }
         QCOMPARE(window().foundList().rowCount(), lines);
         if (lines > 0) {
             // Every line comes from the bytes that were there when the file was opened.
             QCOMPARE(window().foundList().lineAt(0), QStringLiteral("0-  10"));
-            QCOMPARE(window().foundList().lineAt(lines - 1), QStringLiteral("FFF-  10"));
-        }
-        if (fault == Fault::IoErrorPartWay) {
-            QCOMPARE(readOffsets, (QList<std::uint64_t>{0, std::uint64_t{8} << 20}));
+            QCOMPARE(window().foundList().lineAt(lines - 1),
+                     QString::number(lines - 1, 16).toUpper() + QStringLiteral("-  10"));
         }
         if (fault == Fault::ReplaceByRename) {
             QFile replaced(path);
@@ -360,29 +364,27 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(qint64{512} << 20));
         }
-        // Every byte a hit: the buffer fits, the list of 32 million lines does not.
+        // Every byte a hit: the list of 32 million lines does not fit.
         const QString busy = writeFile(filePath("busy.bin"), QByteArray(32 << 20, '\x10'));
         ModalAnswerer boxes;
         {
             const AddressSpaceLimit limit(Headroom);
 
-            // The buffer itself cannot be had.
-            SearchedFile file;
-            file.open(QFile::encodeName(large).toStdString());
-            try {
-                (void)file.readAll();
-                QFAIL("a 512 MiB buffer was allocated under a 96 MiB headroom");
-            } catch (const tamrack::FailureError& error) {
-                QCOMPARE(error.failure().number, tamrack::FailureNumber::OutOfMemory);
-            }
-            file.close();
+            // A file far larger than the memory left is searched whole: only a piece of it is
+            // held at a time.
+            search(large, "5A");
+            QVERIFY(boxes.seen.isEmpty());
+            QCOMPARE(window().foundList().rowCount(), 0);
+            verifyIdle();
 
-            // The same through the Search command.
+            // The same file with a hit at every byte: the list runs out of memory, and the
+            // lines stored before stay listed.
             search(large, "0");
             QCOMPARE(boxes.seen.size(), 1);
             QCOMPARE(boxes.seen[0].text, QStringLiteral("Error 7- Out of memory"));
-            QCOMPARE(window().foundList().rowCount(), 0);
+            QVERIFY(window().foundList().rowCount() > 0);
             verifyIdle();
+            button("cmdClear")->click();
 
             // Memory runs out while the list stores lines: those stored stay listed.
             search(busy, "0");

@@ -338,12 +338,17 @@ private slots:
         QCOMPARE(window().Searching, 0);
     }
 
-    void stopWhileTheFileIsReadEndsTheSearchWithNothingListed() {
-        // Three pieces of reading; Stop comes while the second is read.
+    void stopEndsTheReadAndTheScanAtOnce() {
+        // The file is read piece by piece as it is scanned; Stop comes while a piece past the
+        // first 8 MiB is read.
         const QString path = writeFile("long.bin", QByteArray(24 << 20, '\x10'));
         bool busyWhileReading = false;
+        std::uint64_t stoppedAt = 0;
+        QList<std::uint64_t> readOffsets;
         tamrack::SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t byteOffset) {
-            if (byteOffset == (8u << 20)) {
+            readOffsets << byteOffset;
+            if (byteOffset >= (8u << 20) && stoppedAt == 0) {
+                stoppedAt = byteOffset;
                 busyWhileReading =
                     !button("cmdSearch")->isEnabled() && button("cmdStop")->isDefault();
                 button("cmdStop")->click();
@@ -355,7 +360,11 @@ private slots:
         tamrack::SearchedFile::SetReadFaultHookForTesting({});
         QVERIFY(busyWhileReading);
         QVERIFY(boxes.seen.isEmpty());
-        QCOMPARE(window().foundList().storedRows(), 0u);
+        // Nothing is read after the piece in hand, and nothing of that piece is scanned: every
+        // byte before it was a hit and is listed, no byte after it.
+        QCOMPARE(readOffsets.last(), stoppedAt);
+        QCOMPARE(window().foundList().storedRows(), stoppedAt);
+        QCOMPARE(window().foundList().rowCount(), int(stoppedAt));
         verifyIdle();
         QCOMPARE(window().Searching, 0);
     }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tamrack {
@@ -43,15 +46,122 @@ protected:
     fs::path m_dir;
 };
 
+// Everything the reader gives, asking for `pieceSize` bytes at a time as a scan would.
+std::string readToEnd(SearchedFile& file, std::size_t pieceSize = 4096) {
+    std::string all;
+    std::string piece(pieceSize, '\xEE');
+    for (;;) {
+        const std::size_t got = file.read(reinterpret_cast<std::uint8_t*>(piece.data()), pieceSize);
+        if (got == 0) {
+            return all;
+        }
+        EXPECT_LE(got, pieceSize);
+        all.append(piece, 0, got);
+    }
+}
+
+// A file with holes: `layout` is a list of (offset, bytes) written into a file of `length`.
+struct SparseLayout {
+    const char* name;
+    std::uint64_t length;
+    std::vector<std::pair<std::uint64_t, std::string>> data;
+};
+
+bool holesAreReported(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    struct stat info {};
+    ::fstat(fd, &info);
+    ::close(fd);
+    return hole >= 0 && hole < info.st_size;
+}
+
 TEST_F(SearchedFileTest, ReadsTheWholeFile) {
     const auto path = write("a.bin", std::string("\x00\x13\x24\xFF", 4));
     EXPECT_EQ(SearchedFile::LengthByName(path), 4u);
     SearchedFile file;
     file.open(path);
     ASSERT_EQ(file.length(), 4u);
-    const ByteBuffer buffer = file.readAll();
-    ASSERT_EQ(buffer.size(), 4u);
-    EXPECT_EQ(buffer.data()[3], 0xFF);
+    EXPECT_EQ(readToEnd(file, 1), std::string("\x00\x13\x24\xFF", 4));
+    EXPECT_EQ(file.read(nullptr, 1), 0u) << "the end stays the end";
+}
+
+class SparseReadTest : public SearchedFileTest,
+                       public ::testing::WithParamInterface<SparseLayout> {};
+
+// Holes come back as the zeros they read as, data as it is, at every piece size; and only the
+// data is read from the file (the fault hook sees every read of it).
+TEST_P(SparseReadTest, HolesReadAsZerosWithoutBeingRead) {
+    const SparseLayout& layout = GetParam();
+    const auto path = (m_dir / "sparse.bin").string();
+    std::string expected(layout.length, '\0');
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(layout.length)), 0);
+        for (const auto& [offset, bytes] : layout.data) {
+            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+                      static_cast<ssize_t>(bytes.size()));
+            expected.replace(offset, bytes.size(), bytes);
+        }
+        ::close(fd);
+    }
+    const bool skipsHoles = holesAreReported(path);
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+        std::uint64_t bytesAskedFor = 0;
+        std::uint64_t lastOffset = 0;
+        SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t offset) {
+            bytesAskedFor += offset >= lastOffset ? 1 : 0;
+            lastOffset = offset;
+            return 0;
+        });
+        SearchedFile file;
+        file.open(path);
+        if (pieceSize == 1 && layout.length > 100'000) {
+            continue; // a byte at a time over megabytes proves nothing more
+        }
+        ASSERT_EQ(readToEnd(file, pieceSize), expected) << "piece " << pieceSize;
+        if (skipsHoles && pieceSize == (std::size_t{1} << 20)) {
+            // One read per data extent at most per MiB: the holes' megabytes were never read.
+            EXPECT_LE(bytesAskedFor, layout.data.size() + 2) << "piece " << pieceSize;
+        }
+    }
+}
+
+const SparseLayout SparseLayouts[] = {
+    {"all-hole", 3 << 20, {}},
+    {"data-then-hole", 3 << 20, {{0, "\x13\x24\x35"}}},
+    {"hole-then-data-at-the-end", 3 << 20, {{(3 << 20) - 2, "\x05\x1A"}}},
+    {"data-between-holes", 5 << 20, {{2 << 20, std::string(5000, '\x11')}}},
+    {"data-islands", 9 << 20, {{0, "A"}, {4 << 20, "BB"}, {(9 << 20) - 1, "C"}}},
+    {"small-without-holes", 10, {{0, "0123456789"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, SparseReadTest, ::testing::ValuesIn(SparseLayouts),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+TEST_F(SearchedFileTest, BytesAppendedAfterOpeningAreNotRead) {
+    // Also past a hole at the end: growth must never be taken for a hole, nor searched.
+    for (const bool holeAtEnd : {false, true}) {
+        const auto path = write("grows.bin", std::string(100, '\x11'));
+        if (holeAtEnd) {
+            ASSERT_EQ(truncate(path.c_str(), 3 << 20), 0);
+        }
+        SearchedFile file;
+        file.open(path);
+        const std::uint64_t atOpen = file.length();
+        {
+            std::ofstream more(path, std::ios::binary | std::ios::app);
+            more << std::string(1 << 20, '\x11');
+        }
+        const std::string got = readToEnd(file, 65536);
+        ASSERT_EQ(got.size(), atOpen) << "hole at end " << holeAtEnd;
+        EXPECT_EQ(got.substr(0, 100), std::string(100, '\x11'));
+    }
 }
 
 TEST_F(SearchedFileTest, RefusesWhatIsNotARegularFile) {
@@ -83,13 +193,61 @@ TEST_F(SearchedFileTest, AFileThatShrankAfterOpeningFailsInsteadOfReadingGarbage
     const auto path = write("shrinks.bin", std::string(100, 'x'));
     SearchedFile file;
     file.open(path);
+    std::uint8_t piece[8];
+    ASSERT_EQ(file.read(piece, sizeof piece), sizeof piece);
     ASSERT_EQ(truncate(path.c_str(), 10), 0);
     try {
-        file.readAll();
+        readToEnd(file, sizeof piece);
         FAIL() << "read a truncated file as if whole";
     } catch (const FailureError& error) {
         EXPECT_EQ(error.failure().number, FailureNumber::InputPastEndOfFile);
     }
+}
+
+TEST_F(SearchedFileTest, ASparseFileThatShrankFailsInsteadOfGivingZeros) {
+    const auto path = write("sparse-shrinks.bin", "x");
+    ASSERT_EQ(truncate(path.c_str(), 4 << 20), 0);
+    SearchedFile file;
+    file.open(path);
+    std::uint8_t piece[16];
+    ASSERT_GE(file.read(piece, sizeof piece), 1u);
+    ASSERT_EQ(truncate(path.c_str(), 1), 0);
+    EXPECT_THROW(readToEnd(file, 1 << 20), FailureError);
+}
+
+TEST_F(SearchedFileTest, AStreamIsReadToItsEnd) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string sent(100'000, '\x42');
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const bool ok =
+            ::write(ends[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size());
+        _exit(ok ? 0 : 1);
+    }
+    ::close(ends[1]);
+    SearchedFile file;
+    file.openStream(ends[0]);
+    EXPECT_EQ(readToEnd(file, 3000), sent);
+    file.close();
+    EXPECT_EQ(::close(ends[0]), 0) << "a stream's descriptor belongs to whoever handed it over";
+    ::waitpid(writer, nullptr, 0);
+}
+
+TEST_F(SearchedFileTest, KnowsWhenTheOutputIsTheFileItself) {
+    const auto path = write("out.txt", "0000");
+    const auto other = write("other.txt", "0000");
+    SearchedFile file;
+    file.open(path);
+    const int same = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    const int different = ::open(other.c_str(), O_WRONLY | O_APPEND);
+    const int device = ::open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(file.isSameFileAs(same));
+    EXPECT_FALSE(file.isSameFileAs(different));
+    EXPECT_FALSE(file.isSameFileAs(device));
+    ::close(same);
+    ::close(different);
+    ::close(device);
 }
 
 TEST_F(SearchedFileTest, AnInjectedReadFaultReachesTheCaller) {
@@ -98,7 +256,7 @@ TEST_F(SearchedFileTest, AnInjectedReadFaultReachesTheCaller) {
     SearchedFile file;
     file.open(path);
     try {
-        file.readAll();
+        readToEnd(file);
         FAIL() << "no failure";
     } catch (const FailureError& error) {
         EXPECT_EQ(ErrorReportText(error.failure()), "Error 57- Device I/O error");

@@ -1,4 +1,4 @@
-#include "cli/chunked_scan.h"
+#include "search/chunked_scan.h"
 
 #include "search/match_line.h"
 #include "search/nibble_pattern.h"
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace tamrack::cli {
+namespace tamrack {
 namespace {
 
 // Serves a buffer like a file. Reads give at most `shortRead` bytes when that is set, as a
 // pipe does, and the largest request is remembered to check the memory bound.
-class MemoryReader : public ByteReader {
+class MemoryReader : public ByteSource {
 public:
     explicit MemoryReader(const std::vector<std::uint8_t>& bytes, std::size_t shortRead = 0)
         : m_bytes(bytes), m_shortRead(shortRead) {}
@@ -32,6 +32,7 @@ public:
         return count;
     }
 
+    std::size_t bytesRead() const { return m_done; }
     std::size_t largestRequest = 0;
 
 private:
@@ -168,5 +169,96 @@ TEST(ScanChunks, AFileShorterThanThePatternHasNoHits) {
     }
 }
 
+// A sink that grants the positions a few at a time, as the window does, and checks the contract
+// across every piece: one grant before each start position in file order, and no hit reported
+// from a position that was not granted.
+class GrantingRecorder : public LineRecorder {
+public:
+    GrantingRecorder(std::uint64_t stopAfter, std::size_t seed) : m_stopAfter(stopAfter) {
+        m_random.seed(static_cast<std::mt19937::result_type>(seed));
+    }
+
+    std::uint64_t yield(std::uint64_t wanted) override {
+        EXPECT_GE(wanted, 1u);
+        if (granted >= m_stopAfter) {
+            return 0;
+        }
+        const std::uint64_t grant =
+            std::min({wanted, m_stopAfter - granted, std::uint64_t{1} + m_random() % 7});
+        granted += grant;
+        return grant;
+    }
+
+    void report(const HitBatch& batch) override {
+        for (std::size_t i = 0; i < batch.hits.size(); ++i) {
+            EXPECT_LT(batch.fileOffset(i), granted) << "a hit from a position not granted";
+        }
+        LineRecorder::report(batch);
+    }
+
+    std::uint64_t granted = 0;
+
+private:
+    std::uint64_t m_stopAfter;
+    std::mt19937 m_random;
+};
+
+TEST(ScanChunks, GrantsCoverEveryStartPositionOnceAcrossPieces) {
+    std::mt19937 random(7);
+    for (const std::size_t patternLength : {1, 2, 5}) {
+        std::vector<std::uint8_t> bytes(3000);
+        for (auto& b : bytes) {
+            b = static_cast<std::uint8_t>(random() % 4); // dense hits
+        }
+        const NibblePattern pattern(patternLength, 1);
+        const auto expected = wholeBufferLines(bytes, pattern, BitChoice::Low);
+        for (const std::size_t chunkSize : chunkSizesFor(patternLength)) {
+            MemoryReader reader(bytes);
+            GrantingRecorder sink(~std::uint64_t{0}, chunkSize);
+            EXPECT_TRUE(ScanChunks(reader, pattern, BitChoice::Low, chunkSize, sink));
+            EXPECT_EQ(sink.granted, bytes.size() - patternLength + 1) << "chunk " << chunkSize;
+            EXPECT_EQ(sink.lines, expected) << "chunk " << chunkSize;
+        }
+    }
+}
+
+TEST(ScanChunks, AStopEndsTheScanAndTheReadingAtOnce) {
+    std::vector<std::uint8_t> bytes(100'000, 0x01);
+    const NibblePattern pattern(3, 1);
+    for (const std::size_t chunkSize : {std::size_t{1}, std::size_t{4}, std::size_t{4096}}) {
+        for (const std::uint64_t stopAfter : {0, 1, 2, 5000}) {
+            MemoryReader reader(bytes);
+            GrantingRecorder sink(stopAfter, stopAfter);
+            EXPECT_FALSE(ScanChunks(reader, pattern, BitChoice::Low, chunkSize, sink));
+            // Exactly the granted positions hit, and nothing was read past the piece in hand.
+            ASSERT_EQ(sink.lines.size(), stopAfter) << "chunk " << chunkSize;
+            if (stopAfter > 0) {
+                EXPECT_EQ(sink.lines.back(), FormatMatchLine(stopAfter - 1, {bytes.data(), 3}));
+            }
+            EXPECT_LE(reader.bytesRead(), stopAfter + pattern.size() - 1 + chunkSize)
+                << "chunk " << chunkSize << " stop after " << stopAfter;
+        }
+    }
+}
+
+TEST(ScanChunks, OneScannerServesFilesAndPatternsOfEveryLength) {
+    // The buffer a scanner keeps must never carry bytes of one file into the next, whether the
+    // next pattern is shorter or longer.
+    ChunkedScanner scanner(16);
+    std::mt19937 random(11);
+    for (const std::size_t patternLength : {8, 2, 20, 1, 8}) {
+        std::vector<std::uint8_t> bytes(200 + patternLength * 7);
+        for (auto& b : bytes) {
+            b = static_cast<std::uint8_t>(random() % 2);
+        }
+        const NibblePattern pattern(patternLength, 1);
+        MemoryReader reader(bytes);
+        LineRecorder recorder;
+        EXPECT_TRUE(scanner.scan(reader, pattern, BitChoice::Low, recorder));
+        EXPECT_EQ(recorder.lines, wholeBufferLines(bytes, pattern, BitChoice::Low))
+            << "L " << patternLength;
+    }
+}
+
 } // namespace
-} // namespace tamrack::cli
+} // namespace tamrack

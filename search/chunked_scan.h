@@ -1,0 +1,79 @@
+#pragma once
+
+#include "nibble_pattern.h"
+#include "nibble_scan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tamrack {
+
+// Where the bytes of one searched file come from, in file order.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads at most `maxBytes` (>= 1) bytes into `into` and returns how many; 0 means the end.
+    // A failure is thrown; the scan then ends with it.
+    virtual std::size_t read(std::uint8_t* into, std::size_t maxBytes) = 0;
+};
+
+// One batch of hits, in ascending order. Each hit is an index into `window`, a piece of the
+// file whose first byte is at file offset `windowOffset`; the run of hit i is
+// window[hits[i], hits[i] + runLength). The window is only valid during the call.
+struct HitBatch {
+    std::uint64_t windowOffset = 0;
+    std::span<const std::uint8_t> window;
+    std::span<const std::uint64_t> hits;
+    std::size_t runLength = 0;
+
+    std::uint64_t fileOffset(std::size_t i) const { return windowOffset + hits[i]; }
+    std::span<const std::uint8_t> run(std::size_t i) const {
+        return window.subspan(static_cast<std::size_t>(hits[i]), runLength);
+    }
+};
+
+// The two calls through which a chunked scan talks to whoever runs it: the same contract as
+// ScanSink (a yield before start positions, granting how many may be taken; hits reported only
+// after the yield that covered them), with hits given their place in the file.
+class ChunkHitSink {
+public:
+    virtual ~ChunkHitSink() = default;
+    // Answering 0 ends the whole scan: nothing more is compared, and nothing more is read.
+    // By default every start position is granted, for a sink that never stops a scan.
+    virtual std::uint64_t yield(std::uint64_t wanted) { return wanted; }
+    // Called with every hit exactly once, in ascending file offset order over all calls. May
+    // throw; the scan then ends with the exception.
+    virtual void report(const HitBatch& batch) = 0;
+};
+
+// Bytes read and scanned per step: small enough that a piece is still in the processor's
+// cache when it is scanned right after the read copied it there, large enough that a read call
+// costs nothing next to its copy. (Measured by bench/run_scan_bench.sh; 256 KiB to 1 MiB were
+// fastest, 4 MiB and more fell out of the cache.)
+inline constexpr std::size_t DefaultChunkSize = std::size_t{512} << 10;
+
+// Scans a file piece by piece through one buffer that it keeps, so a caller that scans many
+// files touches fresh memory only once. The last L-1 bytes of what has been read are carried in
+// front of the next piece, so a run that straddles two pieces is found once, and the hits are
+// exactly those of ScanNibbles over the whole file at once. Memory: L-1 + chunkSize bytes.
+class ChunkedScanner {
+public:
+    explicit ChunkedScanner(std::size_t chunkSize = DefaultChunkSize);
+
+    // Scans everything `source` gives, reading at most chunkSize bytes at a time. Returns false
+    // when the sink's yield ended the scan, true when the source ran out. A source shorter than
+    // the pattern, and an empty pattern, give no hits.
+    bool scan(ByteSource& source, const NibblePattern& pattern, BitChoice bits, ChunkHitSink& sink);
+
+private:
+    std::size_t m_chunkSize;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+// One scan with a scanner of its own.
+bool ScanChunks(ByteSource& source, const NibblePattern& pattern, BitChoice bits,
+                std::size_t chunkSize, ChunkHitSink& sink);
+
+} // namespace tamrack

@@ -1,0 +1,102 @@
+// Files that change while tamrack-scan reads them, and a file that is its own output: the scan
+// never reports a byte that is not in the file, never hides a failure and never runs forever.
+
+#include "cli_test_support.h"
+
+#include "cli/scan_command.h"
+#include "shared/searched_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tamrack::cli {
+namespace {
+
+using testing::readWholeFile;
+using testing::runCommand;
+using testing::TempFolder;
+
+std::string hexOffset(int offset) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), digits[offset % 16]);
+        offset /= 16;
+    } while (offset != 0);
+    return text;
+}
+
+class ChangingFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { SearchedFile::SetReadFaultHookForTesting({}); }
+};
+
+TEST_F(ChangingFileTest, BytesAddedWhileTheFileIsReadAreNeverReported) {
+    // The file only ever holds 0x11; what grows after the open (written bytes, and a hole
+    // past them) must not be searched, nor taken for zeros.
+    const TempFolder folder;
+    const std::string path = folder.write("grows.bin", std::string(64, '\x11'));
+    SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t offset) {
+        if (offset == 0) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            const std::string more(4096, '\x11');
+            const bool wrote = ::write(fd, more.data(), more.size()) == 4096 &&
+                               ::ftruncate(fd, 1 << 20) == 0;
+            ::close(fd);
+            return wrote ? 0 : EBADF;
+        }
+        return 0;
+    });
+    for (const std::string digits : {"00", "11"}) {
+        const auto result = runCommand({"--count", "--chunk-size=16", digits, path});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, digits == "00" ? "0\n" : "63\n") << digits;
+        ASSERT_EQ(::truncate(path.c_str(), 64), 0);
+    }
+}
+
+TEST_F(ChangingFileTest, AFileThatShrinksReportsError62AndKeepsItsLines) {
+    const TempFolder folder;
+    const std::string path = folder.write("shrinks.bin", std::string(64, '\x03'));
+    SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t offset) {
+        return offset == 16 && ::truncate(path.c_str(), 20) != 0 ? EBADF : 0;
+    });
+    const auto result = runCommand({"--chunk-size=16", "3", path});
+    EXPECT_EQ(result.status, ExitTrouble);
+    EXPECT_EQ(result.err, "tamrack-scan: " + path + ": Error 62- Input past end of file\n");
+    // The lines of the bytes read before the file went short stand, and come first: the four
+    // still there at 16..19 are searched too, then the read finds the end too early.
+    std::string expected;
+    for (int offset = 0; offset < 20; ++offset) {
+        expected += hexOffset(offset) + "-  03\n";
+    }
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(ChangingFileTest, AnInputThatIsTheOutputIsSkipped) {
+    const TempFolder folder;
+    const std::string data = folder.write("data.bin", std::string(4, '\x00'));
+    const std::string outPath = folder.write("out.txt", "");
+    const std::string errPath = folder.path() + "/err";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::vector<std::string> arguments{"0", data, outPath};
+    const int status = RunScanCommand(arguments, ScanStreams{in, out, err});
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    EXPECT_EQ(status, ExitTrouble);
+    EXPECT_EQ(readWholeFile(errPath),
+              "tamrack-scan: " + outPath + ": input file is also the output\n");
+    // The other file is searched as usual, and the output holds exactly its lines.
+    EXPECT_EQ(readWholeFile(outPath), data + ":0-  00\n" + data + ":1-  00\n" + data +
+                                          ":2-  00\n" + data + ":3-  00\n");
+}
+
+} // namespace
+} // namespace tamrack::cli
