@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the main window benchmark: a Search over a cached 1 GiB file against reading and
-# scanning it, ten million hits in the list, a 5 GiB sparse file. Prints the medians of several
-# runs next to the targets. Needs about 7 GiB of free memory and disk for a moment (the sparse
-# file's 5 GiB are read into memory once); --skip-big leaves that part out.
+# Builds and runs the main window benchmark: a Search over a cached 2 GiB file against tamrack-scan
+# on the same file, ten million hits in the list, a 6 GiB sparse file. Prints the medians of
+# several runs next to the targets. Needs about 2.5 GiB of free memory and disk (the sparse file
+# takes next to no room); --skip-big leaves the sparse file out.
 # Usage: bench/run_window_bench.sh [build-folder [--runs N] [--skip-big]]
 # WINDOW_BENCH=path/to/window_bench runs that binary instead of building one (to compare builds).
 set -euo pipefail

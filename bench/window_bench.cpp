@@ -1,11 +1,12 @@
 // The main window's speed and scale, each figure next to its target:
-//   search  a Search over a cached 1 GiB pseudo-random file, click to idle, against reading the
-//           file and scanning it with a counting sink in the same process, run by run; and the
+//   search  a Search over a cached 2 GiB pseudo-random file, click to idle, against
+//           tamrack-scan --count on the same file (a whole process), run by run; and the
 //           longest wait of a 5 ms timer meanwhile
 //   list    ten million hits (10,000,000 zero bytes, pattern "0") in a fresh process: resident
 //           memory per hit beyond the file's buffer, scrolling to the end, rows appearing while
 //           the scan runs; and a search that runs out of rows
-//   big     a 5 GiB sparse file with hits planted above 4 GiB: every offset listed right
+//   big     a 6 GiB sparse file with hits planted above 4 GiB: every offset listed right, the
+//           time, the memory above the idle window
 // Usage: window_bench [--runs N] [--skip-big]. bench/run_window_bench.sh builds and runs it.
 
 #include "window_bench.h"
@@ -48,7 +49,7 @@ int createFile(const QString& path) {
                   0644);
 }
 
-// 1 GiB of splitmix64 output from a fixed seed.
+// RandomFileBytes of splitmix64 output from a fixed seed.
 bool makeRandomFile(const QString& path) {
     const int fd = createFile(path);
     if (fd < 0) {
@@ -177,17 +178,17 @@ void printTable(const Results& results, int runs, bool big) {
     std::printf("%-52s %17s %11s %7s  met\n", "figure", "measured", "target", "ratio");
     for (const char* label : {"L4", "L2", "L8"}) {
         const std::string key = std::string("search/") + label;
-        table.atMost(std::string("3. Search 1 GiB ") + label + ", click to idle / (read + scan)",
-                     key + "/ratio", 2.0, "x");
+        const std::string name = std::string("Search 2 GiB ") + label;
+        table.atMost((label == std::string("L4") ? "1. " : "   ") + name +
+                         ", click to idle / tamrack-scan --count",
+                     key + "/ratio", 1.2, "x");
         table.note(std::string("   window, click to idle"), key + "/window_ms", "ms");
-        table.note(std::string("   read + scan (SearchedFile + ScanNibbles)"),
-                   key + "/reference_ms", "ms");
+        table.note(std::string("   tamrack-scan --count, whole process"), key + "/reference_ms",
+                   "ms");
         table.note(std::string("   hits"), key + "/hits", "");
-        table.atMost(std::string("3. Search 1 GiB ") + label + ", longest 5 ms timer gap",
-                     key + "/gap_ms", 20.0, "ms");
+        table.atMost("3. " + name + ", longest 5 ms timer gap", key + "/gap_ms", 20.0, "ms");
     }
-    table.atMost("4. 10M hits, memory per hit beyond the file (L=1)", "list/bytes_per_hit", 17.0,
-                 "B");
+    table.atMost("4. 10M hits, memory per hit (L=1)", "list/bytes_per_hit", 17.0, "B");
     table.atMost("4. 10M hits, scrollToBottom + events", "list/scroll_ms", 100.0, "ms");
     table.atLeast("4. 10M hits, last row shown after the scroll", "list/last_row_shown", 1, "");
     table.atLeast("4. 10M hits, list grew while the scan ran", "list/growths", 1, "times");
@@ -197,14 +198,15 @@ void printTable(const Results& results, int runs, bool big) {
     table.atLeast("4. row limit: \"Error 9- List is full\" shown", "full/reported", 1, "");
     table.atLeast("4. row limit: every line listed before it stays", "full/lines_kept", 1, "");
     if (big) {
-        table.atLeast("5. 5 GiB sparse file, lines shown right", "big/lines_right",
+        table.atLeast("2. 6 GiB sparse file, lines shown right", "big/lines_right",
                       median(results.count("big/lines_wanted") != 0 ? results.at("big/lines_wanted")
                                                                     : std::vector<double>{1}),
                       "lines");
-        table.note("   search, click to idle", "big/search_ms", "ms");
-        table.note("   peak resident memory", "big/peak_gib", "GiB");
+        table.atMost("2. 6 GiB sparse file, click to idle", "big/search_ms", 3000.0, "ms");
+        table.atMost("2. 6 GiB sparse file, peak memory above idle", "big/peak_over_idle_mib", 64.0,
+                     "MiB");
         table.note("   resident memory kept after the search", "big/kept_after_mib", "MiB");
-        table.atMost("5. 5 GiB sparse file, longest 5 ms timer gap", "big/gap_ms", 20.0, "ms");
+        table.atMost("3. 6 GiB sparse file, longest 5 ms timer gap", "big/gap_ms", 20.0, "ms");
     }
     std::printf("%s\n", table.allMet() ? "every target met" : "some targets missed");
 }

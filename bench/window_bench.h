@@ -11,12 +11,12 @@
 namespace tamrack::bench {
 
 // The files the parent makes in its temporary folder.
-inline constexpr const char* RandomFileName = "random.bin"; // 1 GiB, fixed seed
+inline constexpr const char* RandomFileName = "random.bin"; // 2 GiB, fixed seed
 inline constexpr const char* ZerosFileName = "zeros.bin";   // ListHits bytes of 0x00
-inline constexpr const char* SparseFileName = "sparse.bin"; // 5 GiB of holes, hits above 4 GiB
-inline constexpr std::uint64_t RandomFileBytes = std::uint64_t{1} << 30;
+inline constexpr const char* SparseFileName = "sparse.bin"; // 6 GiB of holes, hits above 4 GiB
+inline constexpr std::uint64_t RandomFileBytes = std::uint64_t{2} << 30;
 inline constexpr std::uint64_t ListHits = 10'000'000;
-inline constexpr std::uint64_t SparseFileBytes = std::uint64_t{5} << 30;
+inline constexpr std::uint64_t SparseFileBytes = std::uint64_t{6} << 30;
 // Rows the list takes in the full-list check: half the hits of the zeros file.
 inline constexpr std::uint64_t FullListRows = ListHits / 2;
 
@@ -33,7 +33,8 @@ inline constexpr PlantedHit PlantedHits[] = {
     {0xFFFF'FFFF, {0xF5, 0xEA}, "FFFFFFFF-  F5EA"},
     {0x1'0000'0010, {0x05, 0x1A}, "100000010-  051A"},
     {0x1'2345'6789, {0x25, 0x3A}, "123456789-  253A"},
-    {SparseFileBytes - 2, {0x95, 0xCA}, "13FFFFFFE-  95CA"},
+    {0x1'4000'0000, {0x05, 0x1A}, "140000000-  051A"},
+    {SparseFileBytes - 2, {0x95, 0xCA}, "17FFFFFFE-  95CA"},
 };
 inline constexpr const char* SparsePattern = "5A";
 

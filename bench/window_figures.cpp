@@ -6,14 +6,13 @@
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
 #include "search/nibble_pattern.h"
-#include "search/nibble_scan.h"
-#include "shared/searched_file.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -187,31 +186,23 @@ private:
     frm m_window;
 };
 
-// Counts hits through the same grants the window hands out.
-class CountingSink final : public ChunkHitSink {
-public:
-    std::uint64_t yield(std::uint64_t wanted) override {
-        return std::min<std::uint64_t>(wanted, 262144);
-    }
-    void report(const HitBatch& batch) override { hits += batch.hits.size(); }
-    std::uint64_t hits = 0;
-};
-
-// What the window's search is measured against: reading the file and scanning it, nothing more.
-std::pair<double, std::uint64_t> readAndScan(const std::string& path, const char* typed) {
-    const std::u16string typed16(typed, typed + std::char_traits<char>::length(typed));
-    const NibblePattern pattern = NormalizePattern(typed16).values;
+// What the window's search is measured against: the command-line scanner counting the hits of
+// the same file, as a whole process (start, read, scan, exit).
+std::pair<double, std::uint64_t> scanProgram(const QString& path, const char* typed) {
+    QProcess scan;
     const auto start = Clock::now();
-    CountingSink sink;
-    {
-        SearchedFile file;
-        file.open(path);
-        ScanChunks(file, pattern, BitChoice::Low, DefaultChunkSize, sink);
+    scan.start(QStringLiteral(TAMRACK_SCAN_PROGRAM),
+               {QStringLiteral("--count"), QString::fromLatin1(typed), path});
+    if (!scan.waitForFinished(-1) || scan.exitStatus() != QProcess::NormalExit ||
+        scan.exitCode() > 1) {
+        std::fprintf(stderr, "tamrack-scan failed: %s\n", scan.readAllStandardError().constData());
+        return {-1, 0};
     }
-    return {msBetween(start, Clock::now()), sink.hits};
+    const double ms = msBetween(start, Clock::now());
+    return {ms, scan.readAllStandardOutput().trimmed().toULongLong()};
 }
 
-// 3. Search over the cached 1 GiB file against reading it and scanning it, in pairs.
+// 1 and 3. Search over the cached 2 GiB file against tamrack-scan on it, in pairs.
 int searchFigure(const QString& folder, int runs) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(RandomFileName));
     Window window;
@@ -221,12 +212,12 @@ int searchFigure(const QString& folder, int runs) {
         const char* typed;
     };
     // The first gigabyte a process maps costs far more than later ones; neither side pays it.
-    readAndScan(path.toStdString(), "7A3C");
+    scanProgram(path, "7A3C");
     window.search(path, QStringLiteral("7A3C"));
     window.clearList();
     for (const Case& c : {Case{"L4", "7A3C"}, Case{"L2", "7A"}, Case{"L8", "7A3C9E15"}}) {
         for (int run = 0; run < runs; ++run) {
-            const auto [referenceMs, hits] = readAndScan(path.toStdString(), c.typed);
+            const auto [referenceMs, hits] = scanProgram(path, c.typed);
             const auto [clicked, idle] = window.search(path, QString::fromLatin1(c.typed));
             const double windowMs = msBetween(clicked, idle);
             if (static_cast<std::uint64_t>(window.list().rowCount()) != hits) {
@@ -269,9 +260,9 @@ int listFigure(const QString& folder) {
     const QRect lastRect = window.view().visualRect(lastIndex);
     const bool lastShown = window.view().viewport()->rect().contains(lastRect) &&
                            window.view().indexAt(lastRect.center()) == lastIndex;
+    // The file is read through a small buffer, so the growth is the list's own.
     const double bytesPerHit =
-        (static_cast<double>(peakRss()) - static_cast<double>(baseline) - double(ListHits)) /
-        double(ListHits);
+        (static_cast<double>(peakRss()) - static_cast<double>(baseline)) / double(ListHits);
     result("list/bytes_per_hit", bytesPerHit);
     result("list/search_ms", msBetween(clicked, idle));
     result("list/gap_ms", ticks.longestGapMs(clicked, idle));
@@ -306,13 +297,14 @@ int fullListFigure(const QString& folder) {
     return 0;
 }
 
-// 5. The 5 GiB sparse file: every planted hit listed with its right offset, and the 5 GiB
-// buffer given back once the search is over.
+// 2. The 6 GiB sparse file: every planted hit listed with its right offset, in little time and
+// memory.
 int bigFileFigure(const QString& folder) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(SparseFileName));
     Window window;
     TickRecorder ticks(window.list());
     const std::uint64_t before = currentRss();
+    const std::uint64_t peakBefore = peakRss();
     const auto [clicked, idle] = window.search(path, QString::fromLatin1(SparsePattern));
     const std::uint64_t after = currentRss();
     int right = 0;
@@ -335,6 +327,9 @@ int bigFileFigure(const QString& folder) {
     result("big/search_ms", msBetween(clicked, idle));
     result("big/gap_ms", ticks.longestGapMs(clicked, idle));
     result("big/peak_gib", static_cast<double>(peakRss()) / double(1 << 30));
+    // The window's idle size: what it had drawn and allocated before the click, at its highest.
+    const double idleSize = static_cast<double>(std::max(before, peakBefore));
+    result("big/peak_over_idle_mib", (static_cast<double>(peakRss()) - idleSize) / double(1 << 20));
     result("big/kept_after_mib",
            (static_cast<double>(after) - static_cast<double>(before)) / double(1 << 20));
     return 0;

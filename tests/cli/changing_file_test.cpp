@@ -44,8 +44,8 @@ TEST_F(ChangingFileTest, BytesAddedWhileTheFileIsReadAreNeverReported) {
         if (offset == 0) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
             const std::string more(4096, '\x11');
-            const bool wrote = ::write(fd, more.data(), more.size()) == 4096 &&
-                               ::ftruncate(fd, 1 << 20) == 0;
+            const bool wrote =
+                ::write(fd, more.data(), more.size()) == 4096 && ::ftruncate(fd, 1 << 20) == 0;
             ::close(fd);
             return wrote ? 0 : EBADF;
         }
@@ -94,8 +94,8 @@ TEST_F(ChangingFileTest, AnInputThatIsTheOutputIsSkipped) {
     EXPECT_EQ(readWholeFile(errPath),
               "tamrack-scan: " + outPath + ": input file is also the output\n");
     // The other file is searched as usual, and the output holds exactly its lines.
-    EXPECT_EQ(readWholeFile(outPath), data + ":0-  00\n" + data + ":1-  00\n" + data +
-                                          ":2-  00\n" + data + ":3-  00\n");
+    EXPECT_EQ(readWholeFile(outPath),
+              data + ":0-  00\n" + data + ":1-  00\n" + data + ":2-  00\n" + data + ":3-  00\n");
 }
 
 } // namespace
