@@ -241,7 +241,7 @@ void frm::searchFile(const NibblePattern& pattern) {
         return;
     }
 
-    m_found->beginSearch(pattern.size());
+    m_found->beginSearch(path, bitChoiceOf(highbyte->checkState()), pattern.size());
     WindowScanSink sink(Searching, *m_found, buffer->bytes(), pattern.size(), pacer);
     try {
         ScanNibbles(buffer->bytes(), pattern, bitChoiceOf(highbyte->checkState()), sink);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tamrack {
@@ -43,6 +44,10 @@ public:
     // long read can let a window answer; when it answers false the read stops and nothing is
     // returned.
     std::optional<ByteBuffer> readAll(const std::function<bool()>& goOn);
+    // Reads up to into.size() bytes from `byteOffset` on, as the file holds them now, and
+    // returns how many were read: fewer only where the file ends. Reads nothing else, so a
+    // window can show a few rows of a file of any size.
+    std::size_t readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into);
     void close() noexcept;
 
     // Deletes the named file, only when it still is a regular file of length 0: a file that
