@@ -89,7 +89,9 @@ void ByteView::showHit(const FileHit& hit) {
 void ByteView::watchFile() {
     const QString path = QFile::decodeName(QByteArray::fromStdString(m_hit.filePath));
     if (!m_watcher->files().contains(path)) {
-        m_watcher->removePaths(m_watcher->files());
+        if (!m_watcher->files().isEmpty()) {
+            m_watcher->removePaths(m_watcher->files());
+        }
         m_watcher->addPath(path);
     }
 }
@@ -417,6 +419,37 @@ void ByteView::copyOffset() {
     }
 }
 
+QStringList ByteView::shownLines() const {
+    QStringList lines;
+    for (std::size_t start = 0; start < m_shownBytes.size(); start += BytesPerRow) {
+        lines << lineAt(start);
+    }
+    return lines;
+}
+
+QString ByteView::lineAt(std::size_t start) const {
+    const int digits = offsetDigits();
+    QString line(digits + ColumnsAfterOffset, QLatin1Char(' '));
+    line.replace(
+        0, digits,
+        hexText(m_shownFirstRow * BytesPerRow + start).rightJustified(digits, QLatin1Char('0')));
+    const std::size_t count = std::min<std::size_t>(BytesPerRow, m_shownBytes.size() - start);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t byte = m_shownBytes[start + i];
+        const int column = hexColumn(static_cast<int>(i));
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        line[column] = QLatin1Char(Digits[byte >> 4]);
+        line[column + 1] = QLatin1Char(Digits[byte & 0xF]);
+        line[charColumn(static_cast<int>(i))] =
+            printable(byte) ? QLatin1Char(static_cast<char>(byte)) : QLatin1Char('.');
+    }
+    // A short last row ends with its last character.
+    while (line.endsWith(QLatin1Char(' '))) {
+        line.chop(1);
+    }
+    return line;
+}
+
 void ByteView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QPalette& colours = palette();
@@ -430,7 +463,6 @@ void ByteView::paintEvent(QPaintEvent*) {
     const int height = rowHeight();
     const int width = charWidth();
     const int ascent = fontMetrics().ascent();
-    const int digits = offsetDigits();
     const auto range = selection();
     const auto selected = [&](std::uint64_t at) {
         return range && at >= range->first && at <= range->second;
@@ -448,32 +480,28 @@ void ByteView::paintEvent(QPaintEvent*) {
         }
         return true;
     };
-    const auto text = [&](int x, int y, QChar c, const QColor& pen) {
-        painter.setPen(pen);
-        painter.drawText(QPoint(x, y + 1 + ascent), QString(c));
-    };
+    const QColor plainPen = colours.color(QPalette::Text);
     const std::size_t shown = m_shownBytes.size();
     for (std::size_t start = 0; start < shown; start += BytesPerRow) {
+        const QString line = lineAt(start);
         const std::uint64_t rowOffset = (m_shownFirstRow * BytesPerRow) + start;
         const int y = static_cast<int>(start / BytesPerRow) * height;
-        painter.setPen(colours.color(QPalette::Text));
-        painter.drawText(QPoint(columnX(0), y + 1 + ascent),
-                         hexText(rowOffset).rightJustified(digits, QLatin1Char('0')));
+        const int baseline = y + 1 + ascent;
+        painter.setPen(plainPen);
+        painter.drawText(QPoint(columnX(0), baseline), line.left(offsetDigits()));
         const int inThisRow = static_cast<int>(std::min<std::size_t>(BytesPerRow, shown - start));
         for (int i = 0; i < inThisRow; ++i) {
             const std::uint64_t at = rowOffset + static_cast<std::uint64_t>(i);
-            const std::uint8_t byte = m_shownBytes[start + static_cast<std::size_t>(i)];
             const int hexX = columnX(hexColumn(i));
             const int charX = columnX(charColumn(i));
-            // The blank after a byte takes its neighbour's mark when both are marked, so a run
+            // The blank after a byte takes the mark when the next byte has the same, so a run
             // or a selection reads as one band.
-            const bool nextToo = i + 1 < inThisRow && i + 1 != BytesPerRow / 2;
-            const int cells =
-                nextToo && ((selected(at) && selected(at + 1)) ||
-                            (!selected(at) && inRun(at) && inRun(at + 1) && !selected(at + 1)))
-                    ? 3
-                    : 2;
-            QColor pen = colours.color(QPalette::Text);
+            const bool nextInRow = i + 1 < inThisRow && i + 1 != BytesPerRow / 2;
+            const bool bandGoesOn =
+                nextInRow &&
+                (selected(at) ? selected(at + 1) : inRun(at) && inRun(at + 1) && !selected(at + 1));
+            const int cells = bandGoesOn ? 3 : 2;
+            QColor pen = plainPen;
             if (selected(at)) {
                 painter.fillRect(hexX, y, cells * width, height,
                                  colours.color(QPalette::Highlight));
@@ -489,17 +517,17 @@ void ByteView::paintEvent(QPaintEvent*) {
                 }
                 pen = Qt::black;
             }
-            const QString hex = QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+            painter.setPen(pen);
             for (int digit = 0; digit < 2; ++digit) {
                 const int x = hexX + digit * width;
-                text(x, y, hex[digit], pen);
+                painter.drawText(QPoint(x, baseline), QString(line[hexColumn(i) + digit]));
                 // Underlined too, so the compared half shows inside a selection and without
                 // telling colours apart.
                 if (inRun(at) && compared(digit)) {
                     painter.fillRect(x, y + height - 2, width, 1, pen);
                 }
             }
-            text(charX, y, printable(byte) ? QChar(byte) : QLatin1Char('.'), pen);
+            painter.drawText(QPoint(charX, baseline), QString(line[charColumn(i)]));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "shared/failure.h"
 
 #include <QAbstractScrollArea>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     QRect charRect(std::uint64_t byteOffset) const;
     // The byte whose hex digits or character are at `point` in the viewport.
     std::optional<std::uint64_t> byteAt(QPoint point) const;
+    // The rows shown, as text: the offset, the hex digits and the characters, each at the
+    // column it is drawn at.
+    QStringList shownLines() const;
     // The selected bytes, first and last; nothing while none is selected.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection() const;
     void select(std::uint64_t firstByte, std::uint64_t lastByte);
@@ -96,6 +100,8 @@ private:
     int charColumn(int byteInRow) const;
     // The top of a shown row in viewport coordinates; nothing for a row not shown.
     std::optional<int> rowY(std::uint64_t byteOffset) const;
+    // The line of the shown row whose first byte is m_shownBytes[start].
+    QString lineAt(std::size_t start) const;
     void setTopRow(std::uint64_t row);
     void scrollByRows(std::int64_t rows);
     void onScrollBarMoved(int value);
