@@ -97,6 +97,9 @@ void ByteView::watchFile() {
 }
 
 void ByteView::reload() {
+    if (m_hit.filePath.empty()) {
+        return; // no hit shown yet
+    }
     m_shownBytes.clear();
     m_notice.clear();
     try {
