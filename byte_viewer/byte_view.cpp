@@ -289,16 +289,17 @@ void ByteView::onScrollBarMoved(int value) {
         return;
     }
     const auto step = static_cast<std::uint64_t>(std::max(value, 0));
-    const std::uint64_t maxTop = maxTopRow();
     const bool atEnd = value >= verticalScrollBar()->maximum();
-    m_centreHit = false;
-    m_topRow = atEnd ? maxTop : std::min(step * m_rowsPerStep, maxTop);
-    reload();
+    setTopRow(atEnd ? maxTopRow() : step * m_rowsPerStep);
 }
 
 void ByteView::setTopRow(std::uint64_t row) {
-    m_centreHit = false;
-    m_topRow = std::min(row, maxTopRow());
+    // While the file cannot be shown a move only tries again, and the place to go back to is
+    // the one shown last (or the hit's row, when nothing has been shown yet).
+    if (!m_failure) {
+        m_centreHit = false;
+        m_topRow = std::min(row, maxTopRow());
+    }
     reload();
 }
 

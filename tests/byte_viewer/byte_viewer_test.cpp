@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -545,6 +546,18 @@ private slots:
         QVERIFY(view.shownLines().isEmpty());
         QVERIFY(view.digitRect(0x300, 1).isEmpty());
         QVERIFY(viewer->isVisible());
+
+        // Once the file is back, the next move shows it again.
+        SearchedFile::SetReadFaultHookForTesting({});
+        if (QFileInfo(path).isDir()) {
+            QVERIFY(QDir().rmdir(path));
+        }
+        writeFile(QStringLiteral("changes.bin"), bytes);
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Up);
+        QTRY_COMPARE(statusOf(viewer), QStringLiteral("Hit at 300: 3 bytes, low bits compared"));
+        QCOMPARE(lineOf(view, 0x300), QStringLiteral("00000300  13 24 35 00 00 00 00 00  00 00 00 "
+                                                     "00 00 00 00 00  .$5............."));
     }
 
     // Bytes selected with the mouse go to the clipboard as hex; the menu copies them too, and
@@ -563,6 +576,8 @@ private slots:
         QTest::newRow("menu-copy-offset-of-character") << "menu-offset-char"
                                                        << "3F";
         QTest::newRow("nothing-selected-copies-nothing") << "keys-only" << Untouched;
+        // Past 1 MiB a copy is refused with a word, rather than filling the clipboard.
+        QTest::newRow("selection-too-large-copies-nothing") << "too-large" << Untouched;
     }
     void copies() {
         QFETCH(QString, how);
@@ -570,6 +585,9 @@ private slots:
         QByteArray bytes(0x40, '\0');
         for (int i = 0; i < bytes.size(); ++i) {
             bytes[i] = char(i);
+        }
+        if (how == QLatin1String("too-large")) {
+            bytes.append(QByteArray(int(ByteView::MaxCopyBytes), '\0'));
         }
         search(writeFile("copy.bin", bytes), "123");
         openRow(0);
@@ -594,6 +612,11 @@ private slots:
         } else if (how == QLatin1String("menu-offset-char")) {
             chooseFromMenu(openViewMenu(view, view.charRect(0x3F).center()),
                            QStringLiteral("Copy Offset"));
+        } else if (how == QLatin1String("too-large")) {
+            view.select(0, ByteView::MaxCopyBytes);
+            QTest::keySequence(&view, QKeySequence::Copy);
+            QTRY_VERIFY(
+                statusOf(viewers().first()).endsWith("Select at most 1048576 bytes to copy."));
         } else {
             QTest::keySequence(&view, QKeySequence::Copy);
         }
