@@ -409,9 +409,15 @@ void ByteView::copySelection() {
         if (got < count) {
             ThrowFailure(FailureNumber::InputPastEndOfFile);
         }
-    } catch (const FailureError&) {
-        // The file changed under the selection: show why rather than copy something else.
+    } catch (const FailureError& error) {
+        // The file changed under the selection: say why nothing was copied, and show the file
+        // as it is now.
         reload();
+        if (!m_failure) {
+            m_notice = QStringLiteral("Nothing copied: ") +
+                       QString::fromStdString(ErrorReportText(error.failure()));
+            emit stateChanged();
+        }
         return;
     }
     QApplication::clipboard()->setText(QString::fromLatin1(bytes.toHex(' ').toUpper()));

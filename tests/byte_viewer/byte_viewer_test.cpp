@@ -578,6 +578,8 @@ private slots:
         QTest::newRow("nothing-selected-copies-nothing") << "keys-only" << Untouched;
         // Past 1 MiB a copy is refused with a word, rather than filling the clipboard.
         QTest::newRow("selection-too-large-copies-nothing") << "too-large" << Untouched;
+        // Bytes selected that the file no longer holds are not copied as anything else.
+        QTest::newRow("selection-past-a-shortened-end-copies-nothing") << "shortened" << Untouched;
     }
     void copies() {
         QFETCH(QString, how);
@@ -612,6 +614,12 @@ private slots:
         } else if (how == QLatin1String("menu-offset-char")) {
             chooseFromMenu(openViewMenu(view, view.charRect(0x3F).center()),
                            QStringLiteral("Copy Offset"));
+        } else if (how == QLatin1String("shortened")) {
+            dragInView(view, 0x30, 0x3F);
+            QVERIFY(QFile::resize(m_dir->filePath(QStringLiteral("copy.bin")), 0x38));
+            QTest::keySequence(&view, QKeySequence::Copy);
+            QTRY_VERIFY(statusOf(viewers().first())
+                            .endsWith("Nothing copied: Error 62- Input past end of file"));
         } else if (how == QLatin1String("too-large")) {
             view.select(0, ByteView::MaxCopyBytes);
             QTest::keySequence(&view, QKeySequence::Copy);
