@@ -1,5 +1,6 @@
 #include "byte_view.h"
 
+#include "byte_rows.h"
 #include "shared/searched_file.h"
 
 #include <QAction>
@@ -21,23 +22,10 @@ namespace tamrack {
 
 namespace {
 
-// The most steps the vertical scroll bar is given; past this each step stands for several rows.
-constexpr std::uint64_t MaxScrollSteps = std::uint64_t{1} << 30;
 // Room left of the offsets and right of the characters, in pixels.
 constexpr int Margin = 4;
-// Characters of a row after the offset: two blanks, 16 bytes of "HH " with one more blank
-// after the eighth, a blank, and the 16 characters.
-constexpr int ColumnsAfterOffset = 2 + 3 * ByteView::BytesPerRow + 1 + 1 + ByteView::BytesPerRow;
 // Rows the window asks room for when it opens.
 constexpr int RowsWanted = 24;
-
-QString hexText(std::uint64_t value) {
-    return QString::number(value, 16).toUpper();
-}
-
-bool printable(std::uint8_t byte) {
-    return byte >= 0x20 && byte < 0x7F;
-}
 
 } // namespace
 
@@ -157,13 +145,12 @@ int ByteView::charWidth() const {
     return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
 }
 
-int ByteView::offsetDigits() const {
-    const std::uint64_t lastRow = rowCount() > 0 ? (rowCount() - 1) * BytesPerRow : 0;
-    return std::max(8, static_cast<int>(hexText(lastRow).size()));
+ByteRowLayout ByteView::layout() const {
+    return ByteRowLayout(m_length);
 }
 
 int ByteView::contentWidth() const {
-    return 2 * Margin + (offsetDigits() + ColumnsAfterOffset) * charWidth();
+    return 2 * Margin + layout().columns() * charWidth();
 }
 
 int ByteView::rowsShown() const {
@@ -172,14 +159,6 @@ int ByteView::rowsShown() const {
 
 int ByteView::columnX(int column) const {
     return Margin + column * charWidth() - horizontalScrollBar()->value();
-}
-
-int ByteView::hexColumn(int byteInRow) const {
-    return offsetDigits() + 2 + 3 * byteInRow + (byteInRow >= BytesPerRow / 2 ? 1 : 0);
-}
-
-int ByteView::charColumn(int byteInRow) const {
-    return offsetDigits() + 2 + 3 * BytesPerRow + 2 + byteInRow;
 }
 
 std::optional<int> ByteView::rowY(std::uint64_t byteOffset) const {
@@ -198,7 +177,7 @@ QRect ByteView::digitRect(std::uint64_t byteOffset, int digit) const {
     if (!y) {
         return {};
     }
-    const int column = hexColumn(static_cast<int>(byteOffset % BytesPerRow)) + digit;
+    const int column = layout().hexColumn(static_cast<int>(byteOffset % BytesPerRow)) + digit;
     return {columnX(column), *y, charWidth(), rowHeight()};
 }
 
@@ -207,7 +186,7 @@ QRect ByteView::charRect(std::uint64_t byteOffset) const {
     if (!y) {
         return {};
     }
-    const int column = charColumn(static_cast<int>(byteOffset % BytesPerRow));
+    const int column = layout().charColumn(static_cast<int>(byteOffset % BytesPerRow));
     return {columnX(column), *y, charWidth(), rowHeight()};
 }
 
@@ -220,14 +199,7 @@ std::optional<std::uint64_t> ByteView::byteAt(QPoint point) const {
     if (x < 0) {
         return std::nullopt;
     }
-    const int column = x / charWidth();
-    std::optional<int> inRow;
-    for (int i = 0; i < BytesPerRow && !inRow; ++i) {
-        // A byte's hex digits and the blank after them, or its character.
-        if ((column >= hexColumn(i) && column < hexColumn(i) + 3) || column == charColumn(i)) {
-            inRow = i;
-        }
-    }
+    const std::optional<int> inRow = layout().byteAtColumn(x / charWidth());
     if (!inRow) {
         return std::nullopt;
     }
@@ -266,17 +238,14 @@ QSize ByteView::sizeHint() const {
 }
 
 void ByteView::updateScrollBars() {
-    const std::uint64_t maxTop = maxTopRow();
-    m_rowsPerStep = maxTop <= MaxScrollSteps ? 1 : (maxTop + MaxScrollSteps - 1) / MaxScrollSteps;
-    const std::uint64_t steps = (maxTop + m_rowsPerStep - 1) / m_rowsPerStep;
-    const std::uint64_t value = m_topRow >= maxTop ? steps : m_topRow / m_rowsPerStep;
+    const RowScrollSteps steps(maxTopRow());
     m_settingScrollBar = true;
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, static_cast<int>(steps));
+    vertical->setRange(0, steps.lastStep());
     vertical->setSingleStep(1);
     vertical->setPageStep(static_cast<int>(
-        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsShown()) / m_rowsPerStep)));
-    vertical->setValue(static_cast<int>(value));
+        std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsShown()) / steps.rowsPerStep())));
+    vertical->setValue(steps.stepOf(m_topRow));
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, contentWidth() - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
@@ -285,12 +254,9 @@ void ByteView::updateScrollBars() {
 }
 
 void ByteView::onScrollBarMoved(int value) {
-    if (m_settingScrollBar) {
-        return;
+    if (!m_settingScrollBar) {
+        setTopRow(RowScrollSteps(maxTopRow()).rowOf(value));
     }
-    const auto step = static_cast<std::uint64_t>(std::max(value, 0));
-    const bool atEnd = value >= verticalScrollBar()->maximum();
-    setTopRow(atEnd ? maxTopRow() : step * m_rowsPerStep);
 }
 
 void ByteView::setTopRow(std::uint64_t row) {
@@ -425,7 +391,7 @@ void ByteView::copySelection() {
 
 void ByteView::copyOffset() {
     if (m_menuByte) {
-        QApplication::clipboard()->setText(hexText(*m_menuByte));
+        QApplication::clipboard()->setText(OffsetText(*m_menuByte));
     }
 }
 
@@ -438,26 +404,9 @@ QStringList ByteView::shownLines() const {
 }
 
 QString ByteView::lineAt(std::size_t start) const {
-    const int digits = offsetDigits();
-    QString line(digits + ColumnsAfterOffset, QLatin1Char(' '));
-    line.replace(
-        0, digits,
-        hexText(m_shownFirstRow * BytesPerRow + start).rightJustified(digits, QLatin1Char('0')));
     const std::size_t count = std::min<std::size_t>(BytesPerRow, m_shownBytes.size() - start);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t byte = m_shownBytes[start + i];
-        const int column = hexColumn(static_cast<int>(i));
-        static constexpr char Digits[] = "0123456789ABCDEF";
-        line[column] = QLatin1Char(Digits[byte >> 4]);
-        line[column + 1] = QLatin1Char(Digits[byte & 0xF]);
-        line[charColumn(static_cast<int>(i))] =
-            printable(byte) ? QLatin1Char(static_cast<char>(byte)) : QLatin1Char('.');
-    }
-    // A short last row ends with its last character.
-    while (line.endsWith(QLatin1Char(' '))) {
-        line.chop(1);
-    }
-    return line;
+    return layout().line(m_shownFirstRow * BytesPerRow + start,
+                         {m_shownBytes.data() + start, count});
 }
 
 void ByteView::paintEvent(QPaintEvent*) {
@@ -473,6 +422,7 @@ void ByteView::paintEvent(QPaintEvent*) {
     const int height = rowHeight();
     const int width = charWidth();
     const int ascent = fontMetrics().ascent();
+    const ByteRowLayout rows = layout();
     const auto range = selection();
     const auto selected = [&](std::uint64_t at) {
         return range && at >= range->first && at <= range->second;
@@ -498,12 +448,12 @@ void ByteView::paintEvent(QPaintEvent*) {
         const int y = static_cast<int>(start / BytesPerRow) * height;
         const int baseline = y + 1 + ascent;
         painter.setPen(plainPen);
-        painter.drawText(QPoint(columnX(0), baseline), line.left(offsetDigits()));
+        painter.drawText(QPoint(columnX(0), baseline), line.left(rows.offsetDigits()));
         const int inThisRow = static_cast<int>(std::min<std::size_t>(BytesPerRow, shown - start));
         for (int i = 0; i < inThisRow; ++i) {
             const std::uint64_t at = rowOffset + static_cast<std::uint64_t>(i);
-            const int hexX = columnX(hexColumn(i));
-            const int charX = columnX(charColumn(i));
+            const int hexX = columnX(rows.hexColumn(i));
+            const int charX = columnX(rows.charColumn(i));
             // The blank after a byte takes the mark when the next byte has the same, so a run
             // or a selection reads as one band.
             const bool nextInRow = i + 1 < inThisRow && i + 1 != BytesPerRow / 2;
@@ -530,14 +480,14 @@ void ByteView::paintEvent(QPaintEvent*) {
             painter.setPen(pen);
             for (int digit = 0; digit < 2; ++digit) {
                 const int x = hexX + digit * width;
-                painter.drawText(QPoint(x, baseline), QString(line[hexColumn(i) + digit]));
+                painter.drawText(QPoint(x, baseline), QString(line[rows.hexColumn(i) + digit]));
                 // Underlined too, so the compared half shows inside a selection and without
                 // telling colours apart.
                 if (inRun(at) && compared(digit)) {
                     painter.fillRect(x, y + height - 2, width, 1, pen);
                 }
             }
-            painter.drawText(QPoint(charX, baseline), QString(line[charColumn(i)]));
+            painter.drawText(QPoint(charX, baseline), QString(line[rows.charColumn(i)]));
         }
     }
 }

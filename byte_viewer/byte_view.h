@@ -1,5 +1,6 @@
 #pragma once
 
+#include "byte_rows.h"
 #include "file_hit.h"
 #include "shared/failure.h"
 
@@ -30,7 +31,7 @@ class ByteView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    static constexpr int BytesPerRow = 16;
+    static constexpr int BytesPerRow = ByteRowLayout::BytesPerRow;
     // Most bytes one copy takes: the text is three times as long, and it all goes through
     // the clipboard at once.
     static constexpr std::uint64_t MaxCopyBytes = std::uint64_t{1} << 20;
@@ -92,12 +93,10 @@ private:
     std::uint64_t maxTopRow() const;
     int rowHeight() const;
     int charWidth() const;
-    int offsetDigits() const;
+    ByteRowLayout layout() const;
     int contentWidth() const;
     // Left edge of a character column in viewport coordinates.
     int columnX(int column) const;
-    int hexColumn(int byteInRow) const;
-    int charColumn(int byteInRow) const;
     // The top of a shown row in viewport coordinates; nothing for a row not shown.
     std::optional<int> rowY(std::uint64_t byteOffset) const;
     // The line of the shown row whose first byte is m_shownBytes[start].
@@ -115,9 +114,6 @@ private:
     std::uint64_t m_topRow = 0;
     // Set when a hit is shown, so that a resize before the user moves keeps its row centred.
     bool m_centreHit = false;
-    // Each step of the vertical scroll bar stands for this many rows: a scroll bar counts in
-    // int, too few for the rows of a file over 16 GiB.
-    std::uint64_t m_rowsPerStep = 1;
     bool m_settingScrollBar = false;
     std::uint64_t m_shownFirstRow = 0;
     std::vector<std::uint8_t> m_shownBytes;

@@ -2,6 +2,7 @@
 // run and its compared halves, moving through files of any size in bounded memory, files that
 // change under it, and copying.
 
+#include "byte_viewer/byte_rows.h"
 #include "byte_viewer/byte_view.h"
 #include "byte_viewer/byte_viewer.h"
 #include "main_window/frm.h"
@@ -657,6 +658,43 @@ private slots:
                  qPrintable(line));
         QVERIFY(!line.startsWith(QStringLiteral("00000000")));
         testing::VerifyIdle(window());
+    }
+
+    // The scroll bar reaches every file's first and last top rows, in steps an int can count,
+    // and a step and its row map onto each other.
+    void scrollStepsCoverTheFile_data() {
+        QTest::addColumn<quint64>("maxTopRow");
+        QTest::newRow("all-rows-shown") << quint64(0);
+        QTest::newRow("one-row-to-move") << quint64(1);
+        QTest::newRow("most-rows-one-to-a-step") << quint64(RowScrollSteps::MaxSteps);
+        QTest::newRow("first-file-with-two-rows-a-step") << quint64(RowScrollSteps::MaxSteps + 1);
+        QTest::newRow("1-TiB") << (quint64(1) << 36);
+        QTest::newRow("largest-offset") << quint64(UINT64_MAX / 16);
+    }
+    void scrollStepsCoverTheFile() {
+        QFETCH(quint64, maxTopRow);
+        const RowScrollSteps steps(maxTopRow);
+        QVERIFY(std::uint64_t(steps.lastStep()) <= RowScrollSteps::MaxSteps);
+        QCOMPARE(steps.rowOf(0), 0u);
+        QCOMPARE(steps.stepOf(0), 0);
+        QCOMPARE(steps.rowOf(steps.lastStep()), maxTopRow);
+        QCOMPARE(steps.stepOf(maxTopRow), steps.lastStep());
+        std::uint64_t previous = 0;
+        for (const int step : {1, 2, steps.lastStep() / 2, steps.lastStep() - 1}) {
+            if (step <= 0 || step >= steps.lastStep()) {
+                continue;
+            }
+            QCOMPARE(steps.stepOf(steps.rowOf(step)), step);
+            QVERIFY(steps.rowOf(step) >= previous);
+            previous = steps.rowOf(step);
+        }
+    }
+
+    // A row's text keeps a blank that is a byte's character, at the row's end too.
+    void rowTextKeepsTrailingBlank() {
+        const std::uint8_t bytes[] = {0x41, 0x20};
+        QCOMPARE(ByteRowLayout(0x100).line(0xF0, bytes),
+                 QStringLiteral("000000F0  41 20") + QString(45, QLatin1Char(' ')) + "A ");
     }
 
     // Every control speaks a name, and the window fits the screen, at scale 2 too.
