@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint64_t ChunkRows = 1 << 16;
 } // namespace
 
-// The rows of one search: all share one run length.
+// The rows of one search: all share one file, one bit choice and one run length.
 struct FoundListModel::Segment {
     std::size_t runLength = 0;
     std::string filePath;
