@@ -15,9 +15,11 @@ namespace {
 constexpr std::uint64_t ChunkRows = 1 << 16;
 } // namespace
 
-// The rows of one search: all share one run length.
+// The rows of one search: all share one file, one bit choice and one run length.
 struct FoundListModel::Segment {
     std::size_t runLength = 0;
+    std::string filePath;
+    BitChoice bits = BitChoice::Low;
     std::uint64_t firstRow = 0;
     std::uint64_t count = 0;
     std::vector<std::unique_ptr<std::uint64_t[]>> offsetChunks;
@@ -85,7 +87,16 @@ QString FoundListModel::lineAt(int row) const {
     return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 
-void FoundListModel::beginSearch(std::size_t runLength) {
+FileHit FoundListModel::hitAt(int row) const {
+    const Segment& segment = segmentOf(static_cast<std::uint64_t>(row));
+    const std::uint64_t index = static_cast<std::uint64_t>(row) - segment.firstRow;
+    return {segment.filePath, segment.bits,
+            segment.offsetChunks[index / ChunkRows][index % ChunkRows], segment.runLength};
+}
+
+void FoundListModel::beginSearch(std::string filePath, BitChoice bits, std::size_t runLength) {
+    m_filePath = std::move(filePath);
+    m_bits = bits;
     m_runLength = runLength;
     m_segmentOpen = false;
 }
@@ -111,6 +122,8 @@ void FoundListModel::append(const HitBatch& batch) {
         if (!m_segmentOpen) {
             auto segment = std::make_unique<Segment>();
             segment->runLength = m_runLength;
+            segment->filePath = m_filePath;
+            segment->bits = m_bits;
             segment->firstRow = m_storedRows;
             m_segments.push_back(std::move(segment));
             m_segmentOpen = true;

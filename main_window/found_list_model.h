@@ -1,5 +1,6 @@
 #pragma once
 
+#include "byte_viewer/file_hit.h"
 #include "search/chunked_scan.h"
 
 #include <QAbstractListModel>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace tamrack {
@@ -34,9 +36,13 @@ public:
 
     // The match line of a row, as shown.
     QString lineAt(int row) const;
+    // Where a row's hit is: its search's file, bits and run length, and its offset.
+    FileHit hitAt(int row) const;
 
-    // Starts the rows of a new search, whose runs are `runLength` bytes long.
-    void beginSearch(std::size_t runLength);
+    // Starts the rows of a new search of the file `filePath` (the bytes it was opened by),
+    // comparing `bits`, whose runs are `runLength` bytes long. The rows remember all three, so
+    // a row of any earlier search can still be found again in its own file.
+    void beginSearch(std::string filePath, BitChoice bits, std::size_t runLength);
     // Stores a batch of hits of the current search, each with a copy of its run's bytes. Throws
     // FailureError when memory or the row limit runs out; the rows stored before stay.
     void append(const HitBatch& batch);
@@ -57,6 +63,8 @@ private:
 
     std::vector<std::unique_ptr<Segment>> m_segments;
     std::size_t m_runLength = 0;
+    std::string m_filePath;
+    BitChoice m_bits = BitChoice::Low;
     bool m_segmentOpen = false;
     std::uint64_t m_storedRows = 0;
     std::uint64_t m_publishedRows = 0;

@@ -232,7 +232,7 @@ void frm::searchFile(const NibblePattern& pattern) {
     // whole read happens during the scan, and Stop ends both.
     enterBusyState();
     EventPacer pacer([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    m_found->beginSearch(pattern.size());
+    m_found->beginSearch(path, bitChoiceOf(highbyte->checkState()), pattern.size());
     WindowScanSink sink(Searching, *m_found, pattern.size(), pacer);
     try {
         ScanChunks(file, pattern, bitChoiceOf(highbyte->checkState()), DefaultChunkSize, sink);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace tamrack {
@@ -51,6 +52,10 @@ public:
 
     // The next bytes in file order, at most `maxBytes`; 0 at the end.
     std::size_t read(std::uint8_t* into, std::size_t maxBytes) override;
+    // Reads up to into.size() bytes from `byteOffset` on, as the file holds them now, and
+    // returns how many were read: fewer only where the file ends. Reads nothing else, so a
+    // window can show a few rows of a file of any size.
+    std::size_t readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into);
     void close() noexcept;
 
     // Deletes the named file, only when it still is a regular file of length 0: a file that

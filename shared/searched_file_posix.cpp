@@ -184,6 +184,31 @@ std::size_t SearchedFile::readStream(std::uint8_t* into, std::size_t maxBytes) {
     }
 }
 
+std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::uint64_t at = byteOffset + done;
+        if (const auto& hook = readFaultHook()) {
+            if (const int injected = hook(at)) {
+                ThrowErrno(injected);
+            }
+        }
+        const std::size_t want = std::min(into.size() - done, MaxReadSize);
+        const ssize_t got = ::pread(m_fd, into.data() + done, want, static_cast<off_t>(at));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 void SearchedFile::close() noexcept {
     if (m_fd >= 0 && m_owned) {
         ::close(m_fd);

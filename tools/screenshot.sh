@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Tamrack under a virtual X server, drives it as a user would, and saves every picture the
 # README shows into docs/: the main window idle, with hits, busy during a long scan, a message
-# box, the Browse dialog, and the main window at scale 2.
+# box, the Browse dialog, the byte viewer, and the main window at scale 2.
 # Needs: xvfb xauth xdotool imagemagick openbox.
 # Usage: tools/screenshot.sh [build-folder]
 set -euo pipefail
@@ -112,6 +112,15 @@ shot "$main" main-window-idle.png
 convert "$out/main-window-idle.png" -crop "$search_area" "$frames/search-idle.png"
 xdotool key Return
 shot "$main" main-window-hits.png
+
+# The byte viewer on the second hit, opened by a double-click on its line.
+xdotool mousemove --window "$main" 40 118 click --repeat 2 --delay 80 1
+viewer=$(window 'dragonw2\.nes - 5')
+xdotool windowactivate --sync "$viewer" 2>/dev/null || true
+shot "$viewer" byte-viewer.png
+xdotool key Escape
+sleep 0.3
+xdotool windowactivate --sync "$main" 2>/dev/null || true
 
 # The question a zero-byte file brings up; Yes only deletes the scratch file.
 type_path "$work/empty.nes"

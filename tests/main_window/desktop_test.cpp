@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(window().foundList().rowCount(), ListedLines.size());
     }
 
-    // The menu offers its two entries, enabled only while a line is selected, and Ctrl+C keeps
+    // The menu offers its entries, enabled only while a line is selected, and Ctrl+C keeps
     // working after a menu that had nothing to copy.
     void menuFollowsSelection_data() {
         QTest::addColumn<QString>("before");
@@ -198,7 +198,8 @@ private slots:
             entries << action->text();
             QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
         }
-        QCOMPARE(entries, (QStringList{QStringLiteral("Copy"), QStringLiteral("Copy Offset")}));
+        QCOMPARE(entries, (QStringList{QStringLiteral("Copy"), QStringLiteral("Copy Offset"),
+                                       QStringLiteral("Show Bytes")}));
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
 

@@ -29,7 +29,7 @@ inline void fillList(FoundListModel& model) {
     put(0xA, {'\x03', '\x14', '\x25'});
     put(0x1F0, {'\xF3', '\xE4', '\xD5'});
     const std::array<std::uint64_t, 3> offsets = {0x0, 0xA, 0x1F0};
-    model.beginSearch(3);
+    model.beginSearch("dragonw2.nes", BitChoice::Low, 3);
     HitBatch batch;
     batch.window = {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                     static_cast<std::size_t>(bytes.size())};

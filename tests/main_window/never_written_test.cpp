@@ -3,6 +3,8 @@
 // created, renamed or deleted beside it. The one exception is the zero-length file that the
 // user agrees to delete, and only while it still is one.
 
+#include "byte_viewer/byte_view.h"
+#include "byte_viewer/byte_viewer.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
 #include "shared/searched_file.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +41,7 @@ enum class Session {
     ReadFails,
     ListFull,
     ClosedDuringScan,
+    ViewedInByteViewer,
 };
 
 // What the program may do in the folder of searched files: open and read. Anything else seen
@@ -130,6 +134,8 @@ private slots:
                                    << QStringList{"Error 9- List is full"};
         QTest::newRow("closed-during-scan")
             << Session::ClosedDuringScan << "busy.bin" << QStringList() << QStringList();
+        QTest::newRow("viewed-in-byte-viewer")
+            << Session::ViewedInByteViewer << "hits.bin" << QStringList() << QStringList();
     }
 
     void sessionLeavesSearchedFilesUntouched() {
@@ -195,6 +201,25 @@ private slots:
         case Session::TooSmall:
             search(path, "123");
             break;
+        case Session::ViewedInByteViewer: {
+            // Opened from the list, moved, copied from, then closed.
+            search(path, "345");
+            auto* list = control<QListView>(window(), "lstFound");
+            const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            const auto viewers = window().findChildren<tamrack::ByteViewer*>();
+            QCOMPARE(viewers.size(), 1);
+            tamrack::ByteView& view = viewers.first()->view();
+            QCOMPARE(view.shownLines().size(), 1);
+            QTest::keyClick(&view, Qt::Key_End);
+            QTest::keyClick(&view, Qt::Key_Home);
+            view.select(1, 3);
+            QTest::keySequence(&view, QKeySequence::Copy);
+            QTest::keyClick(&view, Qt::Key_Escape);
+            QTRY_VERIFY(window().findChildren<tamrack::ByteViewer*>().isEmpty());
+            break;
+        }
         default:
             search(path, "0");
             break;

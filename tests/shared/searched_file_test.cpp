@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -260,6 +261,29 @@ TEST_F(SearchedFileTest, AnInjectedReadFaultReachesTheCaller) {
         FAIL() << "no failure";
     } catch (const FailureError& error) {
         EXPECT_EQ(ErrorReportText(error.failure()), "Error 57- Device I/O error");
+    }
+}
+
+// Reading at an offset gives the bytes there as the file holds them now: fewer where it ends,
+// none past its end (a file that shrank since it was opened included), and faults as failures.
+TEST_F(SearchedFileTest, ReadsAtAnOffsetUpToTheFilesEnd) {
+    const auto path = write("rows.bin", "0123456789");
+    SearchedFile file;
+    file.open(path);
+    std::array<std::uint8_t, 4> into{};
+    ASSERT_EQ(file.readAt(3, into), 4u);
+    EXPECT_EQ(std::string(into.begin(), into.end()), "3456");
+    EXPECT_EQ(file.readAt(8, into), 2u) << "the file ends after two bytes";
+    EXPECT_EQ(file.readAt(10, into), 0u);
+    EXPECT_EQ(file.readAt(std::uint64_t{1} << 40, into), 0u);
+    ASSERT_EQ(truncate(path.c_str(), 5), 0);
+    EXPECT_EQ(file.readAt(3, into), 2u) << "read as the file is now, not as it was opened";
+    SearchedFile::SetReadFaultHookForTesting([](std::uint64_t at) { return at == 1 ? EIO : 0; });
+    try {
+        file.readAt(1, into);
+        FAIL() << "no failure";
+    } catch (const FailureError& error) {
+        EXPECT_EQ(error.failure().number, FailureNumber::DeviceIoError);
     }
 }
 
