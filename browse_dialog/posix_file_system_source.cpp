@@ -1,5 +1,7 @@
 #include "posix_file_system_source.h"
 
+#include "shared/path_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamrack {
 
@@ -66,7 +71,16 @@ QList<Volume> PosixFileSystemSource::volumes() const {
 }
 
 QString PosixFileSystemSource::currentFolder() const {
-    return QDir::currentPath();
+    // QDir::currentPath would replace each byte of the name that is not UTF-8.
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return QString();
+        }
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return PathFromBytes(QByteArrayView(folder.data(), static_cast<qsizetype>(folder.size())));
 }
 
 FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
@@ -76,7 +90,7 @@ FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
     if (volume == mounted.cend()) {
         return {QString(), MakeFailure(FailureNumber::DeviceUnavailable)};
     }
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(volume->root).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(volume->root).constData()));
     if (!dir) {
         return {QString(), volumeFailure(errno)};
     }
@@ -84,7 +98,7 @@ FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
 }
 
 ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind kind) {
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(folder).constData()));
     if (!dir) {
         return {QStringList(), FailureFromErrno(errno)};
     }
@@ -108,7 +122,7 @@ ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind
             isFile = S_ISREG(info.st_mode);
         }
         if (wantFolders ? isFolder : isFile) {
-            names.push_back(QFile::decodeName(name));
+            names.push_back(PathFromBytes(name));
         }
         errno = 0;
     }
