@@ -38,7 +38,8 @@ void substituteOkFont() {
 
 } // namespace
 
-frmBrowse::frmBrowse(FileSystemSource& source, QWidget* parent) : QDialog(parent) {
+frmBrowse::frmBrowse(FileSystemSource& source, QWidget* parent)
+    : QDialog(parent), m_source(source) {
     buildControls(source);
     connectHandlers();
     Form_Load();
@@ -103,8 +104,11 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     m_driveBox->setFocus();
 
     // The design values: everything starts on the process's current drive and folder.
+    // The table of volumes is read once here, and again only when the user changes the drive.
+    const QList<Volume> volumes = source.volumes();
     const QString current = source.currentFolder();
-    m_driveBox->fill(source.volumes(), source.volumeRootOf(current));
+    m_driveBox->fill(volumes, VolumeRootOf(volumes, current));
+    m_dirList->setVolumes(volumes);
     m_dirList->setPath(current);
     m_fileList->setPattern(QStringLiteral("*.*"));
     m_fileList->setPath(current);
@@ -143,7 +147,14 @@ void frmBrowse::DriveBox_Change() {
     // The failure trap: on failure the lists stay where they were and the drive box keeps
     // showing the drive that failed.
     const QString letter = DriveLetterOf(m_driveBox->currentEntry());
-    const std::optional<Failure> failure = m_dirList->setPath(DriveDesignationOf(letter));
+    const QString designation = DriveDesignationOf(letter);
+    // The table is read again: the drive may have gone since the box was filled, and the list
+    // must not open its empty mount point folder in its place.
+    QList<Volume> volumes = m_source.volumes();
+    const bool mounted = FindVolume(volumes, designation) != nullptr;
+    m_dirList->setVolumes(std::move(volumes));
+    const std::optional<Failure> failure =
+        mounted ? m_dirList->setPath(designation) : MakeFailure(FailureNumber::DeviceUnavailable);
     if (!failure) {
         return;
     }

@@ -42,6 +42,7 @@ private:
     void buildControls(FileSystemSource& source);
     void connectHandlers();
 
+    FileSystemSource& m_source;
     DriveCombo* m_driveBox = nullptr;
     FolderList* m_dirList = nullptr;
     FileList* m_fileList = nullptr;

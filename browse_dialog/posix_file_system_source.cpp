@@ -1,13 +1,8 @@
 #include "posix_file_system_source.h"
 
+#include "browse_dialog/mount_table.h"
 #include "shared/path_text.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -21,17 +16,6 @@
 namespace tamrack {
 
 namespace {
-
-// File systems that hold no files a person would search: kernel interfaces and the like.
-bool isPseudoFileSystem(const QByteArray& type) {
-    static const QByteArray pseudo[] = {
-        "proc",        "sysfs",   "cgroup",    "cgroup2",    "devpts",      "devtmpfs",
-        "mqueue",      "debugfs", "tracefs",   "securityfs", "pstore",      "bpf",
-        "configfs",    "fusectl", "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs",
-        "rpc_pipefs",  "nsfs",    "selinuxfs", "ramfs",      "nfsd",        "fuse.gvfsd-fuse",
-        "fuse.portal", "squashfs"};
-    return std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo);
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -48,26 +32,11 @@ Failure volumeFailure(int errnoValue) {
 
 } // namespace
 
+PosixFileSystemSource::PosixFileSystemSource(QByteArray mountTable)
+    : m_mountTable(std::move(mountTable)) {}
+
 QList<Volume> PosixFileSystemSource::volumes() const {
-    QList<Volume> result;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || isPseudoFileSystem(storage.fileSystemType())) {
-            continue;
-        }
-        const QString root = storage.rootPath();
-        // Containers mount single files (/etc/hosts) too; only a folder can be opened.
-        if (!QFileInfo(root).isDir()) {
-            continue;
-        }
-        const bool known = std::any_of(result.cbegin(), result.cend(),
-                                       [&](const Volume& volume) { return volume.root == root; });
-        if (!known) {
-            result.push_back(Volume{root, root, root});
-        }
-    }
-    std::sort(result.begin(), result.end(),
-              [](const Volume& a, const Volume& b) { return a.root < b.root; });
-    return result;
+    return ReadMountTable(m_mountTable);
 }
 
 QString PosixFileSystemSource::currentFolder() const {
@@ -83,18 +52,12 @@ QString PosixFileSystemSource::currentFolder() const {
     return PathFromBytes(QByteArrayView(folder.data(), static_cast<qsizetype>(folder.size())));
 }
 
-FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
-    const QList<Volume> mounted = volumes();
-    const auto volume = std::find_if(mounted.cbegin(), mounted.cend(),
-                                     [&](const Volume& v) { return v.designation == designation; });
-    if (volume == mounted.cend()) {
-        return {QString(), MakeFailure(FailureNumber::DeviceUnavailable)};
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(volume->root).constData()));
+FolderResult PosixFileSystemSource::openVolume(const Volume& volume) {
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(volume.root).constData()));
     if (!dir) {
         return {QString(), volumeFailure(errno)};
     }
-    return {volume->root, std::nullopt};
+    return {volume.root, std::nullopt};
 }
 
 ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind kind) {

@@ -21,11 +21,19 @@ public:
     // Offers the volume at `root`; opening it fails with `failure` when one is given.
     void addVolume(const QString& root, std::optional<Failure> failure = std::nullopt);
 
-    int readings() const { return m_readings; }
+    // Takes the volume at `root` out of the offer, as when it is unmounted.
+    void removeVolume(const QString& root);
 
-    QList<Volume> volumes() const override { return m_volumes; }
+    int readings() const { return m_readings; }
+    // How often the volumes were asked for.
+    int volumeReadings() const { return m_volumeReadings; }
+
+    QList<Volume> volumes() const override {
+        ++m_volumeReadings;
+        return m_volumes;
+    }
     QString currentFolder() const override { return m_currentFolder; }
-    FolderResult openVolume(const QString& designation) override;
+    FolderResult openVolume(const Volume& volume) override;
     ListingResult listFolder(const QString& folder, EntryKind kind) override;
 
 private:
@@ -37,6 +45,7 @@ private:
     QMap<QString, Failure> m_volumeFailures;
     QString m_currentFolder;
     int m_readings = 0;
+    mutable int m_volumeReadings = 0;
 };
 
 } // namespace tamrack::testing
