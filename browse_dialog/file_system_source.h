@@ -51,7 +51,8 @@ public:
     // per drive change, and keeps them meanwhile.
     virtual QList<Volume> volumes() const = 0;
 
-    // The process's current folder, absolute. Reading it never changes it.
+    // The process's current folder, absolute. Reading it never changes it. It may no longer
+    // exist (deleted since), and may be empty where even its place is unknown.
     virtual QString currentFolder() const = 0;
 
     // The folder that choosing `volume` opens: its root. Fails with 68 (device unavailable) when

@@ -11,6 +11,7 @@ class DriveCombo;
 class FileList;
 class FileSystemSource;
 class FolderList;
+struct Volume;
 
 // The modal dialog in which the user picks the file to search, from a drive box, a folder list
 // and a file list that follow one another. Its result goes to mdlBrowse. Create one for each
@@ -41,6 +42,8 @@ protected:
 private:
     void buildControls(FileSystemSource& source);
     void connectHandlers();
+    void openStartFolder(const QList<Volume>& volumes, const QString& current);
+    void driveChosenAgain();
 
     FileSystemSource& m_source;
     DriveCombo* m_driveBox = nullptr;

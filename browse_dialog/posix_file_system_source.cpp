@@ -30,6 +30,22 @@ Failure volumeFailure(int errnoValue) {
     return MakeFailure(FailureNumber::DeviceUnavailable);
 }
 
+// Where the current folder was, once it has been deleted: getcwd then fails, but Linux still
+// names it, marked " (deleted)". Empty where that is not known. Its volume is what counts.
+QByteArray goneFolder() {
+    char target[4096];
+    const ssize_t got = ::readlink("/proc/self/cwd", target, sizeof target);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof target || target[0] != '/') {
+        return {};
+    }
+    QByteArray folder(target, static_cast<qsizetype>(got));
+    const QByteArray mark(" (deleted)");
+    if (folder.endsWith(mark)) {
+        folder.chop(mark.size());
+    }
+    return folder;
+}
+
 } // namespace
 
 PosixFileSystemSource::PosixFileSystemSource(QByteArray mountTable)
@@ -44,7 +60,7 @@ QString PosixFileSystemSource::currentFolder() const {
     std::string folder(256, '\0');
     while (::getcwd(folder.data(), folder.size()) == nullptr) {
         if (errno != ERANGE) {
-            return QString();
+            return PathFromBytes(goneFolder());
         }
         folder.resize(folder.size() * 2);
     }

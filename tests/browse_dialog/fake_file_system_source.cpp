@@ -42,6 +42,13 @@ void FakeFileSystemSource::addVolume(const QString& root, std::optional<Failure>
     }
 }
 
+void FakeFileSystemSource::setVolumeFailure(const QString& root, std::optional<Failure> failure) {
+    m_volumeFailures.remove(root);
+    if (failure) {
+        m_volumeFailures.insert(root, *failure);
+    }
+}
+
 void FakeFileSystemSource::removeVolume(const QString& root) {
     m_volumes.removeIf([&](const Volume& volume) { return volume.root == root; });
 }

@@ -21,6 +21,9 @@ public:
     // Offers the volume at `root`; opening it fails with `failure` when one is given.
     void addVolume(const QString& root, std::optional<Failure> failure = std::nullopt);
 
+    // Makes opening the volume at `root` fail with `failure`, or succeed again without one.
+    void setVolumeFailure(const QString& root, std::optional<Failure> failure);
+
     // Takes the volume at `root` out of the offer, as when it is unmounted.
     void removeVolume(const QString& root);
 
@@ -33,6 +36,7 @@ public:
         return m_volumes;
     }
     QString currentFolder() const override { return m_currentFolder; }
+    void setCurrentFolder(QString folder) { m_currentFolder = std::move(folder); }
     FolderResult openVolume(const Volume& volume) override;
     ListingResult listFolder(const QString& folder, EntryKind kind) override;
 
