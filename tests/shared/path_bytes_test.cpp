@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 namespace tamrack {
@@ -53,6 +54,23 @@ TEST(PathBytesEncodeTest, EveryByteComesBackAloneAndInPairs) {
             const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
             ASSERT_EQ(EncodePathText(DecodePathBytes(bytes)), bytes) << first << " " << second;
         }
+    }
+}
+
+// Longer runs mix valid sequences of every length with stray bytes, cut sequences and bytes that
+// only look like lead bytes.
+TEST(PathBytesEncodeTest, RandomNamesComeBackByteForByte) {
+    std::mt19937 random(20261213);
+    std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 100000; ++round) {
+        std::string bytes(static_cast<std::size_t>(length(random)), '\0');
+        for (char& c : bytes) {
+            c = static_cast<char>(byte(random));
+        }
+        const std::u16string text = DecodePathBytes(bytes);
+        ASSERT_EQ(EncodePathText(text), bytes);
+        ASSERT_EQ(DecodePathBytes(EncodePathText(text)), text);
     }
 }
 
