@@ -71,7 +71,8 @@ QList<Volume> ReadMountTable(const QByteArray& tablePath) {
         char buffer[4096];
         while (getmntent_r(table.get(), &entry, buffer, sizeof buffer) != nullptr) {
             const QByteArray type(entry.mnt_type);
-            if (isPseudoFileSystem(type) || isKernelFolder(entry.mnt_dir)) {
+            if (entry.mnt_dir[0] != '/' || isPseudoFileSystem(type) ||
+                isKernelFolder(entry.mnt_dir)) {
                 continue;
             }
             const QByteArray device(entry.mnt_fsname);

@@ -8,6 +8,7 @@
 #include "browse_test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -165,7 +166,9 @@ private slots:
         const QString root = VolumeRootOf(source.volumes(), gone);
         show(source);
         QVERIFY(QDir::setCurrent(before));
-        QCOMPARE(current, gone);
+        // Without /proc (a bare chroot) its place is unknown, and the dialog starts at "/".
+        const bool placeKnown = QFileInfo::exists(QStringLiteral("/proc/self/cwd"));
+        QCOMPARE(current, placeKnown ? gone : QString());
         QCOMPARE(driveBox()->currentEntry(), root);
         QCOMPARE(dirList()->path(), root);
         QCOMPARE(fileList()->path(), root);
