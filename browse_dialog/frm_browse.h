@@ -16,8 +16,9 @@ struct Volume;
 // The modal dialog in which the user picks the file to search, from a drive box, a folder list
 // and a file list that follow one another. Its result goes to mdlBrowse. Create one for each
 // showing and destroy it after: it keeps nothing between two showings, so every showing starts
-// on the process's current drive and folder with the pattern "*.*". It never changes the
-// process's current folder. `source` must outlive the dialog.
+// on the process's current drive and folder (at the root of its volume when that folder is
+// gone) with the pattern "*.*". It never changes the process's current folder. `source` must
+// outlive the dialog.
 class frmBrowse : public QDialog {
     Q_OBJECT
 public:
