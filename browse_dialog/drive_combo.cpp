@@ -8,6 +8,20 @@ DriveCombo::DriveCombo(QWidget* parent) : QComboBox(parent) {
             emit driveChanged();
         }
     });
+    // A pick from the drop-down changes the index (and reports it) before it is activated, so
+    // the index must be taken when the drop-down opens.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const bool again = index == m_indexAtPopup;
+        m_indexAtPopup = -1;
+        if (again) {
+            emit driveChosenAgain();
+        }
+    });
+}
+
+void DriveCombo::showPopup() {
+    m_indexAtPopup = currentIndex();
+    QComboBox::showPopup();
 }
 
 void DriveCombo::fill(const QList<Volume>& volumes, const QString& currentRoot) {

@@ -33,9 +33,9 @@ void SortNamesForListing(QStringList& names) {
     }
 }
 
-QString FileSystemSource::volumeRootOf(const QString& folder) const {
+QString VolumeRootOf(const QList<Volume>& volumes, const QString& folder) {
     QString best;
-    for (const Volume& volume : volumes()) {
+    for (const Volume& volume : volumes) {
         const QString& root = volume.root;
         if (root.size() > best.size() && isAncestorOrSelf(root, folder)) {
             best = root;
@@ -44,13 +44,13 @@ QString FileSystemSource::volumeRootOf(const QString& folder) const {
     return best.isEmpty() ? QStringLiteral("/") : best;
 }
 
-bool FileSystemSource::isDesignation(const QString& text) const {
-    for (const Volume& volume : volumes()) {
+const Volume* FindVolume(const QList<Volume>& volumes, const QString& text) {
+    for (const Volume& volume : volumes) {
         if (volume.designation == text) {
-            return true;
+            return &volume;
         }
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace tamrack

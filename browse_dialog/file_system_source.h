@@ -2,6 +2,7 @@
 
 #include "shared/failure.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,10 +14,15 @@ namespace tamrack {
 // A volume the drive box offers: the text its entry shows, the designation that opens it and
 // its root folder. On POSIX all three are the volume's root path ("/", "/media/usb"); on
 // Windows the entry is the drive ("C:\"), the designation its letter and ":", the root "C:/".
+// The rest is what the system's table of volumes says about it, read with the entry, so that
+// nothing has to ask the volume itself: a network volume whose server is gone would not answer.
 struct Volume {
     QString entry;
     QString designation;
     QString root;
+    QByteArray fileSystemType; // "ext4", "nfs4", "cifs"; empty when not known
+    QString device;            // what is mounted: "/dev/sda1", "server:/export"
+    bool network = false;      // reached over a network; never asked for its size or state
 };
 
 // A folder, or the failure met while finding it.
@@ -40,28 +46,31 @@ class FileSystemSource {
 public:
     virtual ~FileSystemSource() = default;
 
-    // The volumes to offer, in the order to offer them.
+    // The volumes to offer, in the order to offer them, read anew from the system on each call
+    // without asking any volume for its details. The dialog reads them once per showing and once
+    // per drive change, and keeps them meanwhile.
     virtual QList<Volume> volumes() const = 0;
 
-    // The process's current folder, absolute. Reading it never changes it.
+    // The process's current folder, absolute. Reading it never changes it. It may no longer
+    // exist (deleted since), and may be empty where even its place is unknown.
     virtual QString currentFolder() const = 0;
 
-    // The folder that a bare designation opens: the volume's root. Fails with 68 (device
-    // unavailable) when the volume is gone or cannot be read.
-    virtual FolderResult openVolume(const QString& designation) = 0;
+    // The folder that choosing `volume` opens: its root. Fails with 68 (device unavailable) when
+    // the volume is gone or cannot be read.
+    virtual FolderResult openVolume(const Volume& volume) = 0;
 
     // The names (without folder) of the subfolders or of the files in `folder`, sorted without
     // regard to case. Files are what can be opened as a file: hidden ones included, devices,
     // pipes and sockets left out. Symbolic links count as what they point to.
     virtual ListingResult listFolder(const QString& folder, EntryKind kind) = 0;
-
-    // The root of the volume holding `folder`: the longest volume root that is `folder` or one
-    // of its ancestors, or "/" when none is (a folder on a volume that is not offered).
-    QString volumeRootOf(const QString& folder) const;
-
-    // True when `text` is the designation of one of the volumes.
-    bool isDesignation(const QString& text) const;
 };
+
+// The root of the volume holding `folder`: the longest root in `volumes` that is `folder` or one
+// of its ancestors, or "/" when none is (a folder on a volume that is not offered).
+QString VolumeRootOf(const QList<Volume>& volumes, const QString& folder);
+
+// The volume in `volumes` whose designation is `text`, or null.
+const Volume* FindVolume(const QList<Volume>& volumes, const QString& text);
 
 // Sorts names as the lists show them: without regard to case, ties in a fixed order.
 void SortNamesForListing(QStringList& names);

@@ -100,8 +100,8 @@ FolderList::~FolderList() = default;
 
 std::optional<Failure> FolderList::setPath(const QString& folderOrDesignation) {
     QString folder = QDir::cleanPath(folderOrDesignation);
-    if (m_source.isDesignation(folderOrDesignation)) {
-        FolderResult opened = m_source.openVolume(folderOrDesignation);
+    if (const Volume* volume = FindVolume(m_volumes, folderOrDesignation)) {
+        FolderResult opened = m_source.openVolume(*volume);
         if (opened.failure) {
             return opened.failure;
         }
@@ -113,7 +113,7 @@ std::optional<Failure> FolderList::setPath(const QString& folderOrDesignation) {
     }
 
     QList<FolderRow> rows;
-    const QString root = m_source.volumeRootOf(folder);
+    const QString root = VolumeRootOf(m_volumes, folder);
     rows.push_back(FolderRow{root, root, 0, true});
     const QStringList below = folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString chain = root;

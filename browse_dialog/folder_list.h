@@ -22,6 +22,11 @@ public:
     // The open folder.
     QString path() const { return m_path; }
 
+    // The volumes that designations name and that the chain of folders starts from. The list
+    // keeps them until given others, so opening folders never reads the table of volumes.
+    void setVolumes(QList<Volume> volumes) { m_volumes = std::move(volumes); }
+    const QList<Volume>& volumes() const { return m_volumes; }
+
     // Opens a folder, given as a full path or as a bare volume designation. On failure nothing
     // changes and the failure is returned. Opening another folder than the open one raises
     // folderChanged(); opening the same one again reads it anew, quietly.
@@ -44,6 +49,7 @@ protected:
 private:
     FileSystemSource& m_source;
     FolderRowsModel* m_model;
+    QList<Volume> m_volumes;
     QString m_path;
 };
 

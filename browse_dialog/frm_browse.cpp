@@ -38,7 +38,8 @@ void substituteOkFont() {
 
 } // namespace
 
-frmBrowse::frmBrowse(FileSystemSource& source, QWidget* parent) : QDialog(parent) {
+frmBrowse::frmBrowse(FileSystemSource& source, QWidget* parent)
+    : QDialog(parent), m_source(source) {
     buildControls(source);
     connectHandlers();
     Form_Load();
@@ -103,15 +104,36 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     m_driveBox->setFocus();
 
     // The design values: everything starts on the process's current drive and folder.
+    // The table of volumes is read once here, and again only when the user changes the drive.
+    const QList<Volume> volumes = source.volumes();
     const QString current = source.currentFolder();
-    m_driveBox->fill(source.volumes(), source.volumeRootOf(current));
-    m_dirList->setPath(current);
+    m_driveBox->fill(volumes, VolumeRootOf(volumes, current));
+    m_dirList->setVolumes(volumes);
+    openStartFolder(volumes, current);
     m_fileList->setPattern(QStringLiteral("*.*"));
-    m_fileList->setPath(current);
+    m_fileList->setPath(m_dirList->path());
+}
+
+void frmBrowse::openStartFolder(const QList<Volume>& volumes, const QString& current) {
+    if (!m_dirList->setPath(current)) {
+        return;
+    }
+    // The current folder is gone (deleted, or its volume unmounted) or cannot be read: the root
+    // of its volume is the nearest place the user can go on from. When that fails too, the lists
+    // stay empty until a drive is chosen.
+    const QString root = VolumeRootOf(volumes, current);
+    for (const Volume& volume : volumes) {
+        if (volume.root == root) {
+            m_dirList->setPath(volume.designation);
+            return;
+        }
+    }
+    m_dirList->setPath(root);
 }
 
 void frmBrowse::connectHandlers() {
     connect(m_driveBox, &DriveCombo::driveChanged, this, &frmBrowse::DriveBox_Change);
+    connect(m_driveBox, &DriveCombo::driveChosenAgain, this, &frmBrowse::driveChosenAgain);
     connect(m_dirList, &FolderList::folderChanged, this, &frmBrowse::DirList_Change);
     connect(m_dirList, &FolderList::characterTyped, this, &frmBrowse::dirList_KeyPress);
     connect(m_fileList, &FileList::fileClicked, this, &frmBrowse::FileList_Click);
@@ -143,7 +165,14 @@ void frmBrowse::DriveBox_Change() {
     // The failure trap: on failure the lists stay where they were and the drive box keeps
     // showing the drive that failed.
     const QString letter = DriveLetterOf(m_driveBox->currentEntry());
-    const std::optional<Failure> failure = m_dirList->setPath(DriveDesignationOf(letter));
+    const QString designation = DriveDesignationOf(letter);
+    // The table is read again: the drive may have gone since the box was filled, and the list
+    // must not open its empty mount point folder in its place.
+    QList<Volume> volumes = m_source.volumes();
+    const bool mounted = FindVolume(volumes, designation) != nullptr;
+    m_dirList->setVolumes(std::move(volumes));
+    const std::optional<Failure> failure =
+        mounted ? m_dirList->setPath(designation) : MakeFailure(FailureNumber::DeviceUnavailable);
     if (!failure) {
         return;
     }
@@ -156,6 +185,19 @@ void frmBrowse::DriveBox_Change() {
                   QString::number(failure->number);
     }
     ShowBrowseMessage(this, message);
+}
+
+void frmBrowse::driveChosenAgain() {
+    // Choosing the drive shown opens it only when the lists show none of its folders: nothing
+    // could be opened at the start, or the last change to this drive failed. Otherwise it is no
+    // change, and the folder shown stays.
+    const QString designation = DriveDesignationOf(DriveLetterOf(m_driveBox->currentEntry()));
+    const QString open = m_dirList->path();
+    const Volume* volume = FindVolume(m_dirList->volumes(), designation);
+    if (open.isEmpty() || volume == nullptr ||
+        VolumeRootOf(m_dirList->volumes(), open) != volume->root) {
+        DriveBox_Change();
+    }
 }
 
 void frmBrowse::DirList_Change() {

@@ -11,12 +11,14 @@ class DriveCombo;
 class FileList;
 class FileSystemSource;
 class FolderList;
+struct Volume;
 
 // The modal dialog in which the user picks the file to search, from a drive box, a folder list
 // and a file list that follow one another. Its result goes to mdlBrowse. Create one for each
 // showing and destroy it after: it keeps nothing between two showings, so every showing starts
-// on the process's current drive and folder with the pattern "*.*". It never changes the
-// process's current folder. `source` must outlive the dialog.
+// on the process's current drive and folder (at the root of its volume when that folder is
+// gone) with the pattern "*.*". It never changes the process's current folder. `source` must
+// outlive the dialog.
 class frmBrowse : public QDialog {
     Q_OBJECT
 public:
@@ -41,7 +43,10 @@ protected:
 private:
     void buildControls(FileSystemSource& source);
     void connectHandlers();
+    void openStartFolder(const QList<Volume>& volumes, const QString& current);
+    void driveChosenAgain();
 
+    FileSystemSource& m_source;
     DriveCombo* m_driveBox = nullptr;
     FolderList* m_dirList = nullptr;
     FileList* m_fileList = nullptr;

@@ -1,32 +1,21 @@
 #include "posix_file_system_source.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
+#include "browse_dialog/mount_table.h"
+#include "shared/path_text.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamrack {
 
 namespace {
-
-// File systems that hold no files a person would search: kernel interfaces and the like.
-bool isPseudoFileSystem(const QByteArray& type) {
-    static const QByteArray pseudo[] = {
-        "proc",        "sysfs",   "cgroup",    "cgroup2",    "devpts",      "devtmpfs",
-        "mqueue",      "debugfs", "tracefs",   "securityfs", "pstore",      "bpf",
-        "configfs",    "fusectl", "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs",
-        "rpc_pipefs",  "nsfs",    "selinuxfs", "ramfs",      "nfsd",        "fuse.gvfsd-fuse",
-        "fuse.portal", "squashfs"};
-    return std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo);
-}
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -41,50 +30,54 @@ Failure volumeFailure(int errnoValue) {
     return MakeFailure(FailureNumber::DeviceUnavailable);
 }
 
+// Where the current folder was, once it has been deleted: getcwd then fails, but Linux still
+// names it, marked " (deleted)". Empty where that is not known. Its volume is what counts.
+QByteArray goneFolder() {
+    char target[4096];
+    const ssize_t got = ::readlink("/proc/self/cwd", target, sizeof target);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof target || target[0] != '/') {
+        return {};
+    }
+    QByteArray folder(target, static_cast<qsizetype>(got));
+    const QByteArray mark(" (deleted)");
+    if (folder.endsWith(mark)) {
+        folder.chop(mark.size());
+    }
+    return folder;
+}
+
 } // namespace
 
+PosixFileSystemSource::PosixFileSystemSource(QByteArray mountTable)
+    : m_mountTable(std::move(mountTable)) {}
+
 QList<Volume> PosixFileSystemSource::volumes() const {
-    QList<Volume> result;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || isPseudoFileSystem(storage.fileSystemType())) {
-            continue;
-        }
-        const QString root = storage.rootPath();
-        // Containers mount single files (/etc/hosts) too; only a folder can be opened.
-        if (!QFileInfo(root).isDir()) {
-            continue;
-        }
-        const bool known = std::any_of(result.cbegin(), result.cend(),
-                                       [&](const Volume& volume) { return volume.root == root; });
-        if (!known) {
-            result.push_back(Volume{root, root, root});
-        }
-    }
-    std::sort(result.begin(), result.end(),
-              [](const Volume& a, const Volume& b) { return a.root < b.root; });
-    return result;
+    return ReadMountTable(m_mountTable);
 }
 
 QString PosixFileSystemSource::currentFolder() const {
-    return QDir::currentPath();
+    // QDir::currentPath would replace each byte of the name that is not UTF-8.
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return PathFromBytes(goneFolder());
+        }
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return PathFromBytes(QByteArrayView(folder.data(), static_cast<qsizetype>(folder.size())));
 }
 
-FolderResult PosixFileSystemSource::openVolume(const QString& designation) {
-    const QList<Volume> mounted = volumes();
-    const auto volume = std::find_if(mounted.cbegin(), mounted.cend(),
-                                     [&](const Volume& v) { return v.designation == designation; });
-    if (volume == mounted.cend()) {
-        return {QString(), MakeFailure(FailureNumber::DeviceUnavailable)};
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(volume->root).constData()));
+FolderResult PosixFileSystemSource::openVolume(const Volume& volume) {
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(volume.root).constData()));
     if (!dir) {
         return {QString(), volumeFailure(errno)};
     }
-    return {volume->root, std::nullopt};
+    return {volume.root, std::nullopt};
 }
 
 ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind kind) {
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(PathToBytes(folder).constData()));
     if (!dir) {
         return {QStringList(), FailureFromErrno(errno)};
     }
@@ -108,7 +101,7 @@ ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind
             isFile = S_ISREG(info.st_mode);
         }
         if (wantFolders ? isFolder : isFile) {
-            names.push_back(QFile::decodeName(name));
+            names.push_back(PathFromBytes(name));
         }
         errno = 0;
     }

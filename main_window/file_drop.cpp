@@ -1,11 +1,14 @@
 #include "file_drop.h"
 
+#include "shared/path_text.h"
+
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 namespace tamrack {
 
@@ -61,9 +64,11 @@ QString DroppedFilePath(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.first().isLocalFile()) {
         return {};
     }
-    const QString path = urls.first().toLocalFile();
+    const QString path = PathFromLocalUrl(urls.first());
     // A file that has gone meanwhile is still taken: Search then reports it as missing.
-    if (path.isEmpty() || QFileInfo(path).isDir()) {
+    struct stat info {};
+    if (path.isEmpty() ||
+        (::stat(PathToBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode))) {
         return {};
     }
     return QDir::toNativeSeparators(path);

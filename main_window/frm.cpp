@@ -14,6 +14,7 @@
 #include "settings_file.h"
 #include "shared/failure.h"
 #include "shared/message_box.h"
+#include "shared/path_text.h"
 #include "shared/searched_file.h"
 #include "shared/window_look.h"
 #include "window_scan_sink.h"
@@ -211,7 +212,7 @@ void frm::cmdSearch_Click() {
 
 // Steps from the file's length on; every failure is thrown to cmdSearch_Click's report.
 void frm::searchFile(const NibblePattern& pattern) {
-    const std::string path = QFile::encodeName(txtPath->text()).toStdString();
+    const std::string path = PathToBytes(txtPath->text()).toStdString();
     SearchedFile::LengthByName(path);
     SearchedFile file;
     file.open(path);

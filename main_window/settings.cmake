@@ -18,6 +18,6 @@ add_library(tamrack_settings STATIC
 )
 target_include_directories(tamrack_settings PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(tamrack_settings
-    PUBLIC Qt6::Core tamrack_settings_format tamrack_shared
+    PUBLIC Qt6::Core tamrack_settings_format tamrack_shared tamrack_shared_ui
     PRIVATE tamrack_warnings
 )

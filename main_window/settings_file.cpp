@@ -3,12 +3,9 @@
 #include "main_window/settings_format.h"
 #include "main_window/settings_storage.h"
 #include "shared/add_backslash.h"
+#include "shared/path_text.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstddef>
 
@@ -21,36 +18,22 @@ namespace {
 // keeps a huge file from being read at start.
 constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;
 
-// The system's 8-bit code page: the ANSI code page on Windows, UTF-8 on Linux and macOS.
-// A character it cannot hold is written as "?". Qt's UTF-8 encoder would write U+FFFD for an
-// unpaired surrogate, the one thing UTF-8 cannot hold, so those become "?" first.
-std::string toCodePage(QString text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            text[i] = QLatin1Char('?');
-        }
-    }
-    QStringEncoder encoder(QStringConverter::System);
-    const QByteArray bytes = encoder.encode(text);
-    return bytes.toStdString();
+// The file holds the bytes that (as for a file name) the path box's text stands for (see
+// shared/path_text.h): UTF-8, the system's code page on Linux and macOS, and a name that is not
+// UTF-8 keeps its own bytes, so that it opens the same file after a restart. A lone surrogate that
+// stands for no byte is written as "?".
+std::string bytesOf(const QString& text) {
+    return PathToBytes(text).toStdString();
 }
 
-QString fromCodePage(const std::string& bytes) {
-    QStringDecoder decoder(QStringConverter::System);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-std::string nativePathBytes(const QString& fileName) {
-    return QFile::encodeName(fileName).toStdString();
+QString fromFileText(const std::string& bytes) {
+    return PathFromBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 } // namespace
 
 QString ProgramFolder() {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    return QDir::toNativeSeparators(ExecutableFolder());
 }
 
 QString FolderFile(QString folder, const QString& fileName) {
@@ -69,7 +52,7 @@ std::optional<WindowSettings> ReadSettingsFile(const QString& fileName) {
     if (fileName.isEmpty()) {
         return std::nullopt;
     }
-    const auto bytes = ReadSmallRegularFile(nativePathBytes(fileName), MaxSettingsFileBytes);
+    const auto bytes = ReadSmallRegularFile(bytesOf(fileName), MaxSettingsFileBytes);
     if (!bytes) {
         return std::nullopt;
     }
@@ -77,7 +60,7 @@ std::optional<WindowSettings> ReadSettingsFile(const QString& fileName) {
     if (!values) {
         return std::nullopt;
     }
-    return WindowSettings{fromCodePage(values->path), fromCodePage(values->search),
+    return WindowSettings{fromFileText(values->path), fromFileText(values->search),
                           values->checkState};
 }
 
@@ -85,9 +68,9 @@ std::optional<Failure> WriteSettingsFile(const QString& fileName, const WindowSe
     if (fileName.isEmpty()) {
         return MakeFailure(FailureNumber::BadFileName);
     }
-    const SettingsValues values{toCodePage(settings.path), toCodePage(settings.search),
+    const SettingsValues values{bytesOf(settings.path), bytesOf(settings.search),
                                 settings.checkState};
-    return ReplaceFileWhole(nativePathBytes(fileName), FormatSettings(values));
+    return ReplaceFileWhole(bytesOf(fileName), FormatSettings(values));
 }
 
 } // namespace tamrack

@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings file "Tamrack.cfg" beside the executable: three lines (path box, search box,
-// check box state), in the system's 8-bit code page, each ended by CR LF.
+// check box state), each ended by CR LF. The texts are kept as the bytes they stand for (see
+// shared/path_text.h), so a path that is not UTF-8 survives a restart.
 
 #include "shared/failure.h"
 

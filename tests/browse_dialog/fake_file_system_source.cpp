@@ -34,7 +34,7 @@ void FakeFileSystemSource::addPath(const QString& path) {
 }
 
 void FakeFileSystemSource::addVolume(const QString& root, std::optional<Failure> failure) {
-    m_volumes.push_back(Volume{root, root, root});
+    m_volumes.push_back(Volume{root, root, root, "ext4", QStringLiteral("/dev/fake"), false});
     if (failure) {
         m_volumeFailures.insert(root, *failure);
     } else {
@@ -42,11 +42,22 @@ void FakeFileSystemSource::addVolume(const QString& root, std::optional<Failure>
     }
 }
 
-FolderResult FakeFileSystemSource::openVolume(const QString& designation) {
-    if (m_volumeFailures.contains(designation)) {
-        return {QString(), m_volumeFailures.value(designation)};
+void FakeFileSystemSource::setVolumeFailure(const QString& root, std::optional<Failure> failure) {
+    m_volumeFailures.remove(root);
+    if (failure) {
+        m_volumeFailures.insert(root, *failure);
     }
-    return {designation, std::nullopt};
+}
+
+void FakeFileSystemSource::removeVolume(const QString& root) {
+    m_volumes.removeIf([&](const Volume& volume) { return volume.root == root; });
+}
+
+FolderResult FakeFileSystemSource::openVolume(const Volume& volume) {
+    if (m_volumeFailures.contains(volume.root)) {
+        return {QString(), m_volumeFailures.value(volume.root)};
+    }
+    return {volume.root, std::nullopt};
 }
 
 ListingResult FakeFileSystemSource::listFolder(const QString& folder, EntryKind kind) {

@@ -21,11 +21,23 @@ public:
     // Offers the volume at `root`; opening it fails with `failure` when one is given.
     void addVolume(const QString& root, std::optional<Failure> failure = std::nullopt);
 
-    int readings() const { return m_readings; }
+    // Makes opening the volume at `root` fail with `failure`, or succeed again without one.
+    void setVolumeFailure(const QString& root, std::optional<Failure> failure);
 
-    QList<Volume> volumes() const override { return m_volumes; }
+    // Takes the volume at `root` out of the offer, as when it is unmounted.
+    void removeVolume(const QString& root);
+
+    int readings() const { return m_readings; }
+    // How often the volumes were asked for.
+    int volumeReadings() const { return m_volumeReadings; }
+
+    QList<Volume> volumes() const override {
+        ++m_volumeReadings;
+        return m_volumes;
+    }
     QString currentFolder() const override { return m_currentFolder; }
-    FolderResult openVolume(const QString& designation) override;
+    void setCurrentFolder(QString folder) { m_currentFolder = std::move(folder); }
+    FolderResult openVolume(const Volume& volume) override;
     ListingResult listFolder(const QString& folder, EntryKind kind) override;
 
 private:
@@ -37,6 +49,7 @@ private:
     QMap<QString, Failure> m_volumeFailures;
     QString m_currentFolder;
     int m_readings = 0;
+    mutable int m_volumeReadings = 0;
 };
 
 } // namespace tamrack::testing

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -257,6 +258,43 @@ TEST(ProgramFolderTest, JoinsTheProgramsFolderWithOneSeparator) {
     const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
     EXPECT_EQ(SettingsFileName(), folder + QDir::separator() + QStringLiteral("Tamrack.cfg"));
     EXPECT_EQ(DefaultSearchPath(), folder + QDir::separator() + QStringLiteral("dragonw2.nes"));
+}
+
+// Run only as the copy that the test below places in a folder whose name is not UTF-8: writes
+// the settings where the program looks for them.
+TEST(ProgramFolderTest, CopyWritesItsSettings) {
+    if (std::getenv("TAMRACK_TEST_WRITE_SETTINGS") == nullptr) {
+        GTEST_SKIP() << "run by ASettingsFileStaysBesideAProgramInAShiftJisFolder";
+    }
+    int argc = 1;
+    char name[] = "settings_file_test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    ASSERT_EQ(WriteSettingsFile(SettingsFileName(), Example), std::nullopt);
+}
+
+TEST(ProgramFolderTest, ASettingsFileStaysBesideAProgramInAShiftJisFolder) {
+    char pattern[] = "/tmp/tamrack-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = fs::path(pattern) / "\x83\x5E\x83\x8D";
+    fs::create_directory(folder);
+    fs::copy_file("/proc/self/exe", folder / "settings_file_tests");
+    fs::permissions(folder / "settings_file_tests", fs::perms::owner_all);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::setenv("TAMRACK_TEST_WRITE_SETTINGS", "1", 1);
+        const std::string program = (folder / "settings_file_tests").string();
+        ::execl(program.c_str(), program.c_str(),
+                "--gtest_filter=ProgramFolderTest.CopyWritesItsSettings", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream written(folder / "Tamrack.cfg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n");
+    fs::remove_all(pattern);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+// File names are bytes on POSIX, and nothing makes them UTF-8: old archives carry Shift-JIS or
+// Latin-1 names. Text in the windows is UTF-16. Every path that crosses between the two goes
+// through these functions, so that a name keeps its bytes from the file system through the
+// lists, the path box and the settings file back to the open.
+//
+// The scheme is the one known as "surrogateescape": valid UTF-8 decodes as usual, and each byte
+// that is not part of a valid UTF-8 sequence decodes to the lone surrogate U+DC00 + byte
+// (U+DC80 to U+DCFF), which encodes back to that byte. UTF-8 cannot hold a lone surrogate, so
+// no valid name decodes to one and every byte string round-trips exactly.
+
+#include <string>
+#include <string_view>
+
+namespace tamrack {
+
+// The UTF-16 text of the bytes `bytes`. Never fails.
+std::u16string DecodePathBytes(std::string_view bytes);
+
+// The bytes that `text` stands for: the inverse of DecodePathBytes. A lone surrogate outside
+// U+DC80 to U+DCFF stands for no byte and no character, and is written as "?".
+std::string EncodePathText(std::u16string_view text);
+
+// The folder that holds the file a symbolic link points at, as bytes, read from the link itself
+// and never decoded: for "/proc/self/exe" the folder of the running executable, with its links
+// resolved. Empty when the link cannot be read.
+std::string FolderOfLinkTarget(const std::string& link);
+
+// The folder of the running executable, as bytes (see FolderOfLinkTarget).
+std::string ExecutableFolderBytes();
+
+} // namespace tamrack
