@@ -189,7 +189,7 @@ private slots:
         QTest::newRow("too-small") << QByteArray("\x01", 1) << "12"
                                    << "File is too small!";
         QTest::newRow("zero-length-question") << QByteArray("") << "1"
-                                              << "File not found, or zero byte file.\rDelete it?";
+                                              << "File not found, or zero byte file.\nDelete it?";
     }
 
     void closeUnderAMessageBoxEndsTheProgram() {

@@ -249,7 +249,7 @@ private slots:
             QVERIFY(window.isClosing());
         }
         QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY2(answerer.seen[0].endsWith(QStringLiteral("\r") + report),
+        QVERIFY2(answerer.seen[0].endsWith(QStringLiteral("\n") + report),
                  qPrintable(answerer.seen[0]));
         QCOMPARE(readSettings(), OldSettings);
         QCOMPARE(programFolderEntries(), QStringList{"Tamrack.cfg"});
