@@ -16,9 +16,9 @@ namespace tamrack {
 
 namespace {
 
-// A settings file holds two lines of a text box each (32767 characters by default, at most 4
-// bytes each in UTF-8) and one digit; anything near this size is not one of ours, and a cap
-// keeps a huge file from being read at start.
+// A settings file holds a path, a search text and one digit. The boxes have no length limit,
+// but 4 MiB still holds a search of four million hex digits; anything near this size is not one
+// of ours, and a cap keeps a huge file from being read at start.
 constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;
 
 // The system's 8-bit code page: the ANSI code page on Windows, UTF-8 on Linux and macOS.
