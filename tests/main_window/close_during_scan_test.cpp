@@ -48,12 +48,14 @@ private:
 // How the window is asked to close from inside the scan.
 enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
 
-// Counts the settings files that took their name: a replace renames a finished temporary file
-// onto Tamrack.cfg, so each completed write is one IN_MOVED_TO of that name.
+// Counts the settings files that took their name: a write renames a finished temporary file
+// onto Tamrack.cfg (IN_MOVED_TO), or links a finished unnamed one there when none was there
+// before (IN_CREATE), so each completed write is one such event of that name.
 int settingsWrites(FileWatch& watch) {
     int writes = 0;
     for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & IN_MOVED_TO) && event.name == QStringLiteral("Tamrack.cfg")) {
+        if ((event.mask & (IN_MOVED_TO | IN_CREATE)) &&
+            event.name == QStringLiteral("Tamrack.cfg")) {
             ++writes;
         }
     }
@@ -137,7 +139,7 @@ private slots:
             QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tamrack.cfg")));
         }
         FileWatch watch;
-        watch.add(m_dir->path(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
         BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
         std::uint64_t rowsAtClose = 0;
         searchFromTheEventLoop(path, [&] {
@@ -201,7 +203,7 @@ private slots:
             writeFile(path, bytes);
         }
         FileWatch watch;
-        watch.add(m_dir->path(), IN_MOVED_TO);
+        watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE);
         BoxAnswerer answerer([this](QMessageBox&) {
             window().close();
             return QMessageBox::No;
