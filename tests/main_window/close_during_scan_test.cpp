@@ -7,6 +7,7 @@
 #include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
+#include "modal_poller.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,27 +24,6 @@ using tamrack::frm;
 using namespace tamrack::testing;
 
 namespace {
-
-// Hands each modal window that becomes active to `handle` once, polling on a short timer.
-class ModalPoller : public QObject {
-public:
-    explicit ModalPoller(std::function<void(QWidget&)> handle) : m_handle(std::move(handle)) {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || !modal->isVisible() || modal->property("handled").toBool()) {
-                return;
-            }
-            modal->setProperty("handled", true);
-            m_handle(*modal);
-        });
-        m_timer.start();
-    }
-
-private:
-    std::function<void(QWidget&)> m_handle;
-    QTimer m_timer;
-};
 
 // How the window is asked to close from inside the scan.
 enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
