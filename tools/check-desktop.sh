@@ -133,7 +133,57 @@ check_access_keys() {
     [ "$(setting 3)" = 1 ] || fail "access keys: Alt+H did not check the box"
 }
 
+# Waits until the active window is another than the main window (a box or dialog opened).
+modal_over_main() {
+    for _ in $(seq 100); do
+        local active
+        active=$(xdotool getactivewindow 2>/dev/null) && [ -n "$active" ] && [ "$active" != "$main" ] &&
+            return 0
+        sleep 0.1
+    done
+    fail "$1: no box or dialog opened"
+}
+
+# Sends signal $2 to the program while it is in state $1 (idle, scan, question, browse), then
+# checks that it ended normally and wrote the values it showed.
+check_signal() {
+    local state=$1 signal=$2 path=$work/data.bin search=A1
+    case "$state" in
+    scan) path=$work/busy.bin search=0 ;;
+    question) path=$work/empty.nes search=1 ;;
+    esac
+    settings "$path" "" 0
+    start
+    xdotool type --delay 20 "$search"
+    case "$state" in
+    scan)
+        xdotool key Return
+        sleep 1
+        ;;
+    question)
+        xdotool key Return
+        modal_over_main "$state"
+        ;;
+    browse)
+        xdotool key alt+b
+        modal_over_main "$state"
+        ;;
+    esac
+    kill -s "$signal" "$app"
+    ended "$signal in $state"
+    [ "$(setting 1)" = "$path" ] && [ "$(setting 2)" = "$search" ] ||
+        fail "$signal in $state: the settings hold '$(setting 1)' '$(setting 2)'"
+    [ "$state" != question ] || [ -e "$work/empty.nes" ] || fail "$signal in $state: the file went"
+}
+
 check_access_keys
+# 400 MiB of hits, so the scan is still running when the signal comes.
+head -c $((400 << 20)) /dev/zero | tr '\0' '\020' >"$work/busy.bin"
+: >"$work/empty.nes"
+check_signal idle TERM
+check_signal scan HUP
+check_signal question INT
+check_signal browse TERM
 
 if [ "$failures" -gt 0 ]; then
     echo "check-desktop: $failures failure(s)" >&2
