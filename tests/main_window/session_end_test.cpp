@@ -52,6 +52,8 @@ private slots:
         QTest::addColumn<When>("when");
         QTest::addColumn<int>("signal");
         QTest::newRow("idle-sigterm") << When::Idle << SIGTERM;
+        // The session manager's end reaches the application as a request to quit.
+        QTest::newRow("idle-quit-request") << When::Idle << 0;
         QTest::newRow("during-scan-sighup") << When::DuringScan << SIGHUP;
         QTest::newRow("under-delete-question-sigint") << When::UnderQuestion << SIGINT;
         QTest::newRow("under-error-report-sigterm") << When::UnderErrorReport << SIGTERM;
@@ -65,9 +67,9 @@ private slots:
         const bool browseFirst = signal < 0; // during a scan, from the Browse dialog
         signal = std::abs(signal);
         QTemporaryDir dir;
-        const SessionEnd sessionEnd;
+        SessionEnd sessionEnd;
         frm window(dir.path());
-        const_cast<SessionEnd&>(sessionEnd).closes(window);
+        sessionEnd.closes(window);
         auto* txtPath = control<QLineEdit>(window, "txtPath");
         auto* txtSearch = control<QLineEdit>(window, "txtSearch");
         const QString searched = dir.filePath(QStringLiteral("searched.bin"));
@@ -84,7 +86,13 @@ private slots:
         FileWatch watch;
         watch.add(dir.path(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
 
-        const auto raiseIt = [signal] { ::raise(signal); };
+        const auto raiseIt = [signal] {
+            if (signal == 0) {
+                QCoreApplication::quit();
+            } else {
+                ::raise(signal);
+            }
+        };
         ModalPoller poller([&](QWidget& modal) {
             if (when != When::DuringScan || browseFirst) {
                 raiseIt();
