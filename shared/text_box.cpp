@@ -54,13 +54,20 @@ void dropLineBreaks(QLineEdit& box, const QString& edited) {
             --cursor;
         }
     }
-    // Neither step brings a line break, so neither comes back here.
+    // The undo may bring back line breaks that were there before the edit (a value from the
+    // settings file); they go with the same step.
+    static bool redoing = false;
+    if (redoing) {
+        return;
+    }
+    redoing = true;
     if (box.isUndoAvailable()) {
         box.undo();
     }
     box.selectAll();
     box.insert(kept);
     box.setCursorPosition(cursor);
+    redoing = false;
 }
 
 } // namespace

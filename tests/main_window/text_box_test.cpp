@@ -195,6 +195,20 @@ private slots:
         QCOMPARE(target->text(), whole.mid(2, whole.size() - 4));
     }
 
+    // A line break that came in by other means (a quoted value of the settings file) goes at the
+    // first edit, and that edit alone is taken back by Ctrl+Z.
+    void aLineBreakAlreadyInTheBoxGoesAtTheFirstEdit() {
+        Windows windows;
+        QLineEdit* path = windows.box("frm", "txtPath");
+        path->setText(QStringLiteral("/a\r\nb"));
+        path->end(false);
+        QTest::keyClicks(path, QStringLiteral("x"));
+        QCOMPARE(path->text(), QStringLiteral("/abx"));
+        QCOMPARE(path->cursorPosition(), 4);
+        QTest::keyClicks(path, QStringLiteral("y"));
+        QCOMPARE(path->text(), QStringLiteral("/abxy"));
+    }
+
     // More than Qt's default 32,767 characters, pasted or restored from the settings file.
     void longTextIsKeptWhole() {
         Windows windows;
