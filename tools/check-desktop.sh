@@ -68,6 +68,10 @@ setting() {
     sed -n "${1}p" "$work/Tamrack.cfg" | tr -d '\r'
 }
 
+# A sanitizer build reports what the X platform's D-Bus library keeps to the end as a leak.
+printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp
+
 start() {
     (cd "$work" && exec env QT_QPA_PLATFORMTHEME= ./tamrack) &
     app=$!
