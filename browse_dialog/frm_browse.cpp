@@ -8,6 +8,7 @@
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/mdl_browse.h"
 #include "shared/add_backslash.h"
+#include "shared/text_box.h"
 #include "shared/window_look.h"
 
 #include <QAbstractItemView>
@@ -77,6 +78,9 @@ void frmBrowse::buildControls(FileSystemSource& source) {
     place(m_cmdCancel, QStringLiteral("cmdCancel"), FromTwips(120, 3240, 1575, 375));
     m_txtFileName = new QLineEdit(this);
     place(m_txtFileName, QStringLiteral("txtFileName"), FromTwips(2400, 120, 2175, 285));
+
+    MakeOneLineBox(*m_txtFileType);
+    MakeOneLineBox(*m_txtFileName);
 
     substituteOkFont();
     QFont okFont(OkFontFamily);

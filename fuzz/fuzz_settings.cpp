@@ -84,8 +84,10 @@ std::optional<int> referenceState(std::string_view text) {
     return rounded;
 }
 
-// The reading rules, worked out over whole lines: the values of a line are cut at its commas
-// (or at a closing quote), and a line end is whichever of CR LF, CR or LF comes first.
+// The reading rules, worked out over whole lines: the values of a line are cut at its commas,
+// and a line end is whichever of CR LF, CR or LF comes first. A quoted value is cut out first, up
+// to its closing quote wherever that is; what follows it on its line is then dropped as far as
+// the line's next comma.
 std::optional<SettingsValues> referenceParse(std::string_view file) {
     std::string values[3];
     for (std::string& value : values) {
@@ -93,34 +95,30 @@ std::optional<SettingsValues> referenceParse(std::string_view file) {
         if (file.empty()) {
             return std::nullopt;
         }
+        const bool quoted = file.front() == '"';
+        if (quoted) {
+            const std::size_t close = file.find('"', 1);
+            if (close == std::string_view::npos) {
+                value = std::string(file.substr(1));
+                file = {};
+                continue;
+            }
+            value = std::string(file.substr(1, close - 1));
+            file.remove_prefix(close + 1);
+        }
         const std::size_t lineLength = std::min(file.find_first_of("\r\n"), file.size());
         std::size_t lineEndLength = 0;
         if (lineLength < file.size()) {
             lineEndLength = file.substr(lineLength, 2) == "\r\n" ? 2 : 1;
         }
-        std::string_view line = file.substr(0, lineLength);
-        std::size_t taken = lineLength + lineEndLength; // what this value consumes
-        if (line.front() == '"') {
-            const std::string_view inside = line.substr(1);
-            value = std::string(inside.substr(0, inside.find('"')));
-        } else {
-            value = std::string(line.substr(0, line.find(',')));
+        const std::string_view line = file.substr(0, lineLength);
+        const std::size_t comma = line.find(',');
+        if (!quoted) {
+            value = std::string(line.substr(0, comma));
             value.erase(value.find_last_not_of(" \t") + 1); // never empties a non-empty one
-            const std::size_t comma = line.find(',');
-            if (comma != std::string_view::npos) {
-                taken = comma + 1;
-            }
         }
-        if (line.front() == '"') {
-            // Past the closing quote, up to and including the line's next comma.
-            const std::size_t close = line.find('"', 1);
-            const std::size_t comma =
-                close == std::string_view::npos ? close : line.find(',', close);
-            if (comma != std::string_view::npos) {
-                taken = comma + 1;
-            }
-        }
-        file.remove_prefix(taken);
+        file.remove_prefix(comma != std::string_view::npos ? comma + 1
+                                                           : lineLength + lineEndLength);
     }
     const auto state = referenceState(values[2]);
     if (!state) {

@@ -16,6 +16,7 @@
 #include "shared/message_box.h"
 #include "shared/path_text.h"
 #include "shared/searched_file.h"
+#include "shared/text_box.h"
 #include "shared/window_look.h"
 #include "window_scan_sink.h"
 
@@ -114,6 +115,8 @@ void frm::buildControls() {
     lblPrompt->setFocusPolicy(Qt::NoFocus);
     txtSearch->setCursor(Qt::IBeamCursor);
     txtPath->setCursor(Qt::IBeamCursor);
+    MakeOneLineBox(*txtSearch);
+    MakeOneLineBox(*txtPath);
     cmdStop->setEnabled(false);
     setDefaultButton(cmdSearch);
 

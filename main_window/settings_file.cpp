@@ -13,9 +13,9 @@ namespace tamrack {
 
 namespace {
 
-// A settings file holds two lines of a text box each (32767 characters by default, at most 4
-// bytes each in UTF-8) and one digit; anything near this size is not one of ours, and a cap
-// keeps a huge file from being read at start.
+// A settings file holds a path, a search text and one digit. The boxes have no length limit,
+// but 4 MiB still holds a search of four million hex digits; anything near this size is not one
+// of ours, and a cap keeps a huge file from being read at start.
 constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;
 
 // The file holds the bytes that (as for a file name) the path box's text stands for (see

@@ -1,5 +1,6 @@
 #include "settings_format.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tamrack {
@@ -40,9 +41,8 @@ public:
 private:
     std::string quoted() {
         const std::size_t begin = ++m_pos;
-        while (m_pos < m_bytes.size() && m_bytes[m_pos] != Quote && !isLineEnd(m_bytes[m_pos])) {
-            ++m_pos;
-        }
+        // Line ends between the quotes belong to the value, as commas do.
+        m_pos = std::min(m_bytes.find(Quote, begin), m_bytes.size());
         std::string value(m_bytes.substr(begin, m_pos - begin));
         // Past the closing quote, the rest of the value is dropped up to its end.
         while (m_pos < m_bytes.size() && m_bytes[m_pos] != Comma && !isLineEnd(m_bytes[m_pos])) {

@@ -7,11 +7,10 @@
 // Reading, one value after another:
 // - Spaces and tabs in front of a value are skipped. When nothing is left after them, the file
 //   has too few values and reading fails.
-// - A value that begins with a double quote runs up to the next double quote on the same line;
-//   commas between the quotes belong to it. Whatever follows the closing quote, up to and
-//   including the next comma or line end, is dropped. A quote that the line never closes runs
-//   to the line end (or the end of the file), so one stray quote costs at most its own line
-//   instead of swallowing the lines after it.
+// - A value that begins with a double quote runs up to the next double quote, across line ends;
+//   commas and line ends between the quotes belong to it. Whatever follows the closing quote, up
+//   to and including the next comma or line end, is dropped. A quote that is never closed runs
+//   to the end of the file.
 // - Any other value runs up to the next comma, line end or the end of the file; the comma or
 //   line end is consumed, and spaces and tabs at the value's end are dropped (they are dropped
 //   in front too, so both ends behave alike). Tabs and spaces inside a value stay.

@@ -2,7 +2,7 @@
 
 // The file-system side of the settings file, in bytes and native path bytes: a bounded read
 // that never blocks and an all-or-nothing replace. One implementation per platform, chosen by
-// CMake; standard library and the platform's own calls only.
+// CMake; the platform's own calls, and QSaveFile for the replace.
 
 #include "shared/failure.h"
 
@@ -19,13 +19,16 @@ namespace tamrack {
 // more than `maxBytes` + 1 bytes.
 std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes);
 
-// Replaces the file `path` with exactly `bytes`: they go to a new file in the same folder,
-// reach the disk, and only then take the old file's name. On any failure (and after a crash or
-// kill at any point) the old file is left as it was, and the failure is returned. A symlink to a
-// regular file is followed, so that file is replaced; a dangling link, or one to a device, FIFO or
-// socket, is replaced itself and what it points at is never touched; a name that is or leads to
-// a folder is a failure. An existing file keeps its permission bits; an existing file that we may
-// not write is a failure (Permission denied), not silently replaced.
+// Replaces the file `path` with exactly `bytes`: they go to a new file in the same folder (through
+// QSaveFile), reach the disk, and only then take the old file's name. On any failure (and after a
+// crash or kill at any point) the old file is left as it was, and the failure is returned. Where a
+// new file cannot take the old one's place (a folder that takes no new file, a file with more than
+// one name, or whose owner and group a new file could not carry), the file is written in place
+// instead: truncated, written and flushed. A symlink to a regular file is followed, so that file
+// is written; a dangling link, or one to a device, FIFO or socket, is replaced itself and what it
+// points at is never touched; a name that is or leads to a folder is a failure. An existing file
+// keeps its owner, group, mode and links; an existing file that we may not write is a failure
+// (Permission denied), not silently replaced.
 std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 } // namespace tamrack

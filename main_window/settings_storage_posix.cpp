@@ -1,5 +1,8 @@
 #include "settings_storage.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -80,21 +83,42 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// Creates a new, empty file beside `target` that no one else uses. The mode 0666 lets the
-// umask decide, as for any file the user creates.
-int createTemporary(const std::string& target, std::string& tempPath) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath =
-            target + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-        const int fd =
-            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
+// Writes `bytes` into the regular file `target` itself (made when missing): truncate, write,
+// flush to the disk. Used where a new file cannot take its place: a folder that takes no new
+// file, a file shared by hard links or owned by someone else, whose owner, group and links a new
+// file would lose, and a name that QSaveFile cannot spell. A crash in the middle leaves the file
+// cut short.
+std::optional<Failure> writeInPlace(const std::string& target, std::string_view bytes) {
+    Descriptor file(::open(target.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (file.get() < 0) {
+        return FailureFromErrno(errno);
     }
-    errno = EEXIST;
-    return -1;
+    if (const int error = writeAll(file.get(), bytes)) {
+        return FailureFromErrno(error);
+    }
+    if (::fsync(file.get()) != 0) {
+        return FailureFromErrno(errno);
+    }
+    if (const int error = file.closeNow()) {
+        return FailureFromErrno(error);
+    }
+    return std::nullopt;
+}
+
+// Whether the new file that QSaveFile opened (fd) can carry the old file's owner, group and
+// mode, which it is given here; false when only the owner could do that.
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return false;
+    }
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return false;
+    }
+    // After fchown, which clears the set-user and set-group bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0 || (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 } // namespace
@@ -149,9 +173,20 @@ std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_vie
     const std::string target = replaceTarget(path);
 
     struct stat old {};
-    const bool oldExists = ::stat(target.c_str(), &old) == 0;
-    if (oldExists && S_ISDIR(old.st_mode)) {
+    const bool entryExists = ::lstat(target.c_str(), &old) == 0;
+    struct stat followed {};
+    if (entryExists && (S_ISDIR(old.st_mode) ||
+                        (::stat(target.c_str(), &followed) == 0 && S_ISDIR(followed.st_mode)))) {
         return MakeFailure(FailureNumber::PathFileAccessError);
+    }
+    const bool oldExists = entryExists && S_ISREG(old.st_mode);
+    if (entryExists && !oldExists) {
+        // A dangling link, a link to a device or FIFO, or a FIFO, device or socket itself holds no
+        // settings; the name is freed for a new file, so that what a link points at is never
+        // touched and nothing blocks on a FIFO.
+        if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+            return FailureFromErrno(errno);
+        }
     }
     // A file its owner made read-only keeps its content, as writing it in place would.
     if (oldExists && ::access(target.c_str(), W_OK) != 0) {
@@ -160,33 +195,53 @@ std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_vie
             return FailureFromErrno(error);
         }
     }
+    // A second name for the file would keep the old content under a replace.
+    if (oldExists && old.st_nlink > 1) {
+        return writeInPlace(target, bytes);
+    }
+    // Qt's file names cannot spell every byte sequence that a POSIX name may hold.
+    const QString name = QFile::decodeName(QByteArray::fromStdString(target));
+    if (QFile::encodeName(name).toStdString() != target) {
+        return writeInPlace(target, bytes);
+    }
 
-    std::string tempPath;
-    Descriptor temp(createTemporary(target, tempPath));
-    if (temp.get() < 0) {
+    // A new file beside the old one takes its name once it is complete and on the disk, so a
+    // failure or a crash at any point leaves the old file whole. Where the folder takes no new
+    // file (but the file itself may be written), QSaveFile writes the file in place instead.
+    QSaveFile file(name);
+    file.setDirectWriteFallback(true);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int error = errno;
+        // A folder made immutable refuses with EPERM, which QSaveFile does not fall back on.
+        if (oldExists && error == EPERM) {
+            return writeInPlace(target, bytes);
+        }
         // The name's own folder is missing, which "File not found" would misstate.
-        return errno == ENOENT ? MakeFailure(FailureNumber::PathNotFound) : FailureFromErrno(errno);
+        if (error == ENOENT || error == ENOTDIR) {
+            return MakeFailure(FailureNumber::PathNotFound);
+        }
+        return error != 0 ? FailureFromErrno(error)
+                          : MakeFailure(FailureNumber::PathFileAccessError);
     }
-    const auto fail = [&tempPath](int error) {
-        ::unlink(tempPath.c_str());
+    // Returning without commit() removes the new file and leaves the old one as it was.
+    const int fd = file.handle();
+    if (oldExists && !takeOwnerAndMode(fd, old)) {
+        file.cancelWriting();
+        return writeInPlace(target, bytes);
+    }
+    // Written through the descriptor, so that a failure keeps its errno (a full disk is ENOSPC).
+    if (const int error = writeAll(fd, bytes)) {
         return FailureFromErrno(error);
-    };
-    if (oldExists) {
-        ::fchmod(temp.get(), old.st_mode & 07777); // best effort: the content matters more
-    }
-    if (const int error = writeAll(temp.get(), bytes)) {
-        return fail(error);
     }
     // The content must be on the disk before the name points at it, or a crash right after the
     // rename could leave an empty file under the old name.
-    if (::fsync(temp.get()) != 0) {
-        return fail(errno);
+    if (::fsync(fd) != 0) {
+        return FailureFromErrno(errno);
     }
-    if (const int error = temp.closeNow()) {
-        return fail(error);
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        return fail(errno);
+    errno = 0;
+    if (!file.commit()) {
+        return errno != 0 ? FailureFromErrno(errno) : MakeFailure(FailureNumber::DeviceIoError);
     }
     // Make the rename itself last; the new content is complete either way, so a failure here
     // is not one worth reporting.

@@ -36,7 +36,12 @@ void prepare(QMessageBox& box, const QString& text) {
     box.setWindowTitle(QString::fromLatin1(ApplicationTitle));
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    // The program's texts break lines with a carriage return alone; not every Qt style draws
+    // that as a line break (the "Windows" style draws a space), so the box gets line feeds.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(lines);
     box.setWindowModality(Qt::ApplicationModal);
 }
 

@@ -7,7 +7,7 @@ class QWidget;
 namespace tamrack {
 
 // The program's message boxes: modal, titled "Tamrack", without an icon. A carriage return in
-// the text starts a new line.
+// the text starts a new line in every style (the box holds it as a line feed).
 
 // A message with an OK button.
 void ShowMessage(QWidget* parent, const QString& text);

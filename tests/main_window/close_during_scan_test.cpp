@@ -7,6 +7,7 @@
 #include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
+#include "modal_poller.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,36 +25,17 @@ using namespace tamrack::testing;
 
 namespace {
 
-// Hands each modal window that becomes active to `handle` once, polling on a short timer.
-class ModalPoller : public QObject {
-public:
-    explicit ModalPoller(std::function<void(QWidget&)> handle) : m_handle(std::move(handle)) {
-        m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || !modal->isVisible() || modal->property("handled").toBool()) {
-                return;
-            }
-            modal->setProperty("handled", true);
-            m_handle(*modal);
-        });
-        m_timer.start();
-    }
-
-private:
-    std::function<void(QWidget&)> m_handle;
-    QTimer m_timer;
-};
-
 // How the window is asked to close from inside the scan.
 enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
 
-// Counts the settings files that took their name: a replace renames a finished temporary file
-// onto Tamrack.cfg, so each completed write is one IN_MOVED_TO of that name.
+// Counts the settings files that took their name: a write renames a finished temporary file
+// onto Tamrack.cfg (IN_MOVED_TO), or links a finished unnamed one there when none was there
+// before (IN_CREATE), so each completed write is one such event of that name.
 int settingsWrites(FileWatch& watch) {
     int writes = 0;
     for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & IN_MOVED_TO) && event.name == QStringLiteral("Tamrack.cfg")) {
+        if ((event.mask & (IN_MOVED_TO | IN_CREATE)) &&
+            event.name == QStringLiteral("Tamrack.cfg")) {
             ++writes;
         }
     }
@@ -137,7 +119,7 @@ private slots:
             QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Tamrack.cfg")));
         }
         FileWatch watch;
-        watch.add(m_dir->path(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
         BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
         std::uint64_t rowsAtClose = 0;
         searchFromTheEventLoop(path, [&] {
@@ -189,7 +171,7 @@ private slots:
         QTest::newRow("too-small") << QByteArray("\x01", 1) << "12"
                                    << "File is too small!";
         QTest::newRow("zero-length-question") << QByteArray("") << "1"
-                                              << "File not found, or zero byte file.\rDelete it?";
+                                              << "File not found, or zero byte file.\nDelete it?";
     }
 
     void closeUnderAMessageBoxEndsTheProgram() {
@@ -201,7 +183,7 @@ private slots:
             writeFile(path, bytes);
         }
         FileWatch watch;
-        watch.add(m_dir->path(), IN_MOVED_TO);
+        watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE);
         BoxAnswerer answerer([this](QMessageBox&) {
             window().close();
             return QMessageBox::No;

@@ -290,7 +290,7 @@ private slots:
         search(path, "1");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].text,
-                 QStringLiteral("File not found, or zero byte file.\rDelete it?"));
+                 QStringLiteral("File not found, or zero byte file.\nDelete it?"));
         QCOMPARE(boxes.seen[0].buttons,
                  QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
         QCOMPARE(boxes.seen[0].defaultButton, QMessageBox::Yes);

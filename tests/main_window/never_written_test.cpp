@@ -102,7 +102,7 @@ private slots:
         QTest::addColumn<QString>("searched");  // the file the session reads
         QTest::addColumn<QStringList>("gone");  // entries the session may delete
         QTest::addColumn<QStringList>("boxes"); // the texts shown, in order
-        const QString question = QStringLiteral("File not found, or zero byte file.\rDelete it?");
+        const QString question = QStringLiteral("File not found, or zero byte file.\nDelete it?");
         QTest::newRow("search-with-hits")
             << Session::SearchWithHits << "hits.bin" << QStringList() << QStringList();
         QTest::newRow("search-high-bits-twice")

@@ -208,8 +208,8 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::newRow("disk-full-halfway") << "file-size-limit"
                                            << "Error 61- Disk full";
-        QTest::newRow("folder-not-writable") << "not-writable"
-                                             << "Error 70- Permission denied";
+        QTest::newRow("neither-file-nor-folder-writable") << "not-writable"
+                                                          << "Error 70- Permission denied";
     }
 
     void aFailedWriteAtCloseKeepsTheOldFile() {
@@ -239,9 +239,13 @@ private slots:
                 setrlimit(RLIMIT_FSIZE, &saved);
                 std::signal(SIGXFSZ, oldHandler);
             } else {
+                // The file may not be written by others, nor could a new one be made.
+                QVERIFY(QFile::setPermissions(settingsFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                  QFile::ReadOther));
                 if (::geteuid() != 0) {
                     QVERIFY(QFile::setPermissions(m_program->path(),
                                                   QFile::ReadOwner | QFile::ExeOwner));
+                    QVERIFY(QFile::setPermissions(settingsFile(), QFile::ReadOwner));
                 }
                 const ActingAsNobody nobody;
                 window.close();
@@ -249,9 +253,35 @@ private slots:
             QVERIFY(window.isClosing());
         }
         QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY2(answerer.seen[0].endsWith(QStringLiteral("\r") + report),
+        QVERIFY2(answerer.seen[0].endsWith(QStringLiteral("\n") + report),
                  qPrintable(answerer.seen[0]));
         QCOMPARE(readSettings(), OldSettings);
+        QCOMPARE(programFolderEntries(), QStringList{"Tamrack.cfg"});
+    }
+
+    // A locked-down program folder that takes no new file, holding a settings file that the user
+    // may write: the close writes the file in place, without a word.
+    void aFolderThatTakesNoNewFileGetsTheFileWrittenInPlace() {
+        writeFile(settingsFile(), OldSettings + QByteArray(100, ' '));
+        QVERIFY(QFile::setPermissions(settingsFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ReadOther | QFile::WriteOther));
+        QVERIFY(QFile::setPermissions(m_program->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                             QFile::ExeOwner | QFile::ReadOther |
+                                                             QFile::ExeOther));
+        if (::geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(m_program->path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        {
+            frm window(m_program->path());
+            control<QLineEdit>(window, "txtSearch")->setText(QStringLiteral("new value"));
+            window.show();
+            const ActingAsNobody nobody;
+            window.close();
+            QVERIFY(window.isClosing());
+        }
+        QCOMPARE(answerer.seen, QStringList());
+        QCOMPARE(readSettings(), QByteArray("/old/path.nes\r\nnew value\r\n1\r\n"));
         QCOMPARE(programFolderEntries(), QStringList{"Tamrack.cfg"});
     }
 

@@ -1,4 +1,5 @@
 #include "main_window/settings_file.h"
+#include "main_window/settings_storage.h"
 
 #include "shared/failure.h"
 
@@ -206,21 +207,75 @@ bool becomeNobody() {
     return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
 }
 
-TEST_F(SettingsFileTest, AFolderWeMayNotWriteKeepsTheOldFile) {
-    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
-    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    // The file itself may be written by anyone, so only the folder stands in the way.
-    fs::permissions(m_dir / "Tamrack.cfg", fs::perms::owner_read | fs::perms::owner_write |
-                                               fs::perms::others_read | fs::perms::others_write);
-    if (geteuid() != 0) {
-        fs::permissions(m_dir, fs::perms::owner_write, fs::perm_options::remove);
-    }
-    EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), becomeNobody),
-              FailureNumber::PermissionDenied);
-    EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
-    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+// What stays of an existing file through a write: who wrote it, in which folder, and what the
+// file's owner, group, mode, inode and links are afterwards.
+struct KeptFileCase {
+    const char* name;
+    bool writerIsNobody;   // the write runs as "nobody" in a child (root writes anywhere)
+    bool folderTakesFiles; // whether the writer may create files in the folder
+    bool ownedByNobody;    // the file's owner and group, else the test's own, before and after
+    mode_t mode;
+    bool hardLinked; // a second name in the folder shares the file
+};
+
+void PrintTo(const KeptFileCase& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class KeptFileTest : public SettingsFileTest, public ::testing::WithParamInterface<KeptFileCase> {};
+
+// The file is written in place where a new file cannot take its place or could not keep what
+// the old one had; otherwise it is replaced. Either way the values are complete, nothing is
+// left beside it, and its owner, group, mode and links are as they were.
+TEST_P(KeptFileTest, KeepsOwnerGroupModeAndLinks) {
+    const KeptFileCase& row = GetParam();
+    if (geteuid() != 0 && (row.writerIsNobody || row.ownedByNobody)) {
+        GTEST_SKIP() << "only root can hand files to another user and write as another user";
+    }
+    writeBytes("Tamrack.cfg",
+               "/a much longer old path than the new one.nes\r\n1234567890\r\n2\r\n");
+    const fs::path file = m_dir / "Tamrack.cfg";
+    const uid_t owner = row.ownedByNobody ? 65534 : geteuid();
+    const gid_t group = row.ownedByNobody ? 65534 : getegid();
+    ASSERT_EQ(chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(file.c_str(), row.mode), 0);
+    std::vector<std::string> expectedNames{"Tamrack.cfg"};
+    if (row.hardLinked) {
+        fs::create_hard_link(file, m_dir / "shared.cfg");
+        expectedNames.push_back("shared.cfg");
+    }
+    ASSERT_EQ(chmod(m_dir.c_str(), row.folderTakesFiles ? 0777 : 0755), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+    bool (*const writer)() = row.writerIsNobody ? becomeNobody : +[] { return true; };
+    EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), writer), 0);
+
+    const std::string written = "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n";
+    EXPECT_EQ(readBytes("Tamrack.cfg"), written);
+    EXPECT_EQ(names(), expectedNames);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_mode & 07777, row.mode);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (row.hardLinked) {
+        EXPECT_EQ(readBytes("shared.cfg"), written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writing, KeptFileTest,
+    ::testing::Values(
+        // A locked-down install folder, the file itself writable by all.
+        KeptFileCase{"folder_takes_no_new_file", true, false, false, 0666, false},
+        // A file shared through its group and others' rights, in a folder anyone may write.
+        KeptFileCase{"file_of_another_owner", true, true, false, 0666, false},
+        KeptFileCase{"root_writes_a_users_file", false, true, true, 0640, false},
+        KeptFileCase{"hard_link", false, true, false, 0644, true},
+        KeptFileCase{"own_file_odd_mode", false, true, false, 0604, false}),
+    [](const ::testing::TestParamInfo<KeptFileCase>& info) { return info.param.name; });
 
 TEST_F(SettingsFileTest, AReadOnlyFileInAWritableFolderIsNotReplaced) {
     writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
@@ -248,6 +303,17 @@ TEST_F(SettingsFileTest, AWriteCutShortKeepsTheOldFile) {
     EXPECT_EQ(failureNumberInChild(path("Tamrack.cfg"), limitFileSize), FailureNumber::DiskFull);
     EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+// A name that is not UTF-8 (an old Shift-JIS folder name) is written under exactly its bytes,
+// new or existing, and nothing else appears beside it.
+TEST_F(SettingsFileTest, ANameThatIsNotUtf8IsWrittenUnderItsBytes) {
+    const std::string name = (m_dir / "\x83\x51\x81\x5B\x83\x80.cfg").string();
+    ASSERT_EQ(ReplaceFileWhole(name, "new\r\n\r\n0\r\n"), std::nullopt);
+    EXPECT_EQ(readBytes("\x83\x51\x81\x5B\x83\x80.cfg"), "new\r\n\r\n0\r\n");
+    ASSERT_EQ(ReplaceFileWhole(name, "again\r\n1\r\n2\r\n"), std::nullopt);
+    EXPECT_EQ(readBytes("\x83\x51\x81\x5B\x83\x80.cfg"), "again\r\n1\r\n2\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"\x83\x51\x81\x5B\x83\x80.cfg"});
 }
 
 TEST(ProgramFolderTest, JoinsTheProgramsFolderWithOneSeparator) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tamrack::testing {
+
+// Hands each modal window that becomes active to `handle` once, polling on a short timer.
+class ModalPoller : public QObject {
+public:
+    explicit ModalPoller(std::function<void(QWidget&)> handle) : m_handle(std::move(handle)) {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible() || modal->property("handled").toBool()) {
+                return;
+            }
+            modal->setProperty("handled", true);
+            m_handle(*modal);
+        });
+        m_timer.start();
+    }
+
+private:
+    std::function<void(QWidget&)> m_handle;
+    QTimer m_timer;
+};
+
+} // namespace tamrack::testing
