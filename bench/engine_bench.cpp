@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     tamrack::registerAll();
+    // The kernel a scan with ScanKernel::Auto runs here, for the table's "kernel in use" row.
+    benchmark::AddCustomContext("scan_kernel_in_use",
+                                tamrack::ScanKernelName(tamrack::AvailableScanKernels().back()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
