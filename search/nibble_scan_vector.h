@@ -113,9 +113,15 @@ template <class Ops, std::size_t K, HitDensity Density>
                 out = writeOffsets<Ops, 8>(out, s, bits);
             }
         } else if constexpr (Density == HitDensity::Moderate) {
-            // A block has a hit about one time in four: too often to branch on, too seldom
-            // to write many slots.
-            out = writeOffsets<Ops, 2>(out, s, bits);
+            if constexpr (requires { Ops::writeEveryHit(out, s, bits); }) {
+                // Costs the same at any number of hits, and bytes where every position is a
+                // hit are common ("00" over zeros).
+                out = Ops::writeEveryHit(out, s, bits);
+            } else {
+                // A block has a hit about one time in four: too often to branch on, too
+                // seldom to write many slots.
+                out = writeOffsets<Ops, 2>(out, s, bits);
+            }
         } else {
             while (bits != 0) {
                 const std::uint64_t position = s + Ops::lowestBit(bits);
