@@ -45,10 +45,7 @@ struct Avx512Ops {
     static Vector bitOr(Vector a, Vector b) { return _mm512_or_si512(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm512_and_si512(a, b); }
     static std::uint64_t zeroBytes(Vector v) { return _mm512_testn_epi8_mask(v, v); }
-    static constexpr bool HasPopcount = true;
-    static std::uint64_t popcount(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::popcount(bits));
-    }
+    // No popcount or HasPopcount: writeEveryHit stands in for writeOffsets, their one user.
     static std::uint64_t lowestBit(std::uint64_t bits) {
         return static_cast<std::uint64_t>(std::countr_zero(bits));
     }
