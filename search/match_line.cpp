@@ -62,10 +62,17 @@ std::size_t MatchLinesRoom(std::size_t lineCount, std::size_t prefixLength, std:
            ScratchBytes;
 }
 
-char* WriteMatchLines(char* out, std::string_view prefix, std::uint64_t windowOffset,
-                      std::span<const std::uint8_t> window, std::span<const std::uint64_t> hits,
-                      std::size_t runLength) {
-    const std::uint8_t* const bytes = window.data();
+namespace {
+
+// The loop of WriteMatchLines; FixedRun, when not 0, is the run length known at compile time,
+// so the run's digits are copied without a loop of their own.
+template <std::size_t FixedRun>
+char* writeLines(char* out, std::string_view prefix, std::uint64_t windowOffset,
+                 const std::uint8_t* bytes, std::span<const std::uint64_t> hits,
+                 std::size_t runLength) {
+    if constexpr (FixedRun != 0) {
+        runLength = FixedRun;
+    }
     // Hits come in ascending order, mostly close together, so the offset text above the last
     // two digits is usually that of the line before: it is kept, with room to be copied as
     // two whole words, and only the last byte's two digits are looked up per line.
@@ -96,12 +103,32 @@ char* WriteMatchLines(char* out, std::string_view prefix, std::uint64_t windowOf
         out += MatchLineSeparatorLength;
         const std::uint8_t* run = bytes + hit;
         for (std::size_t k = 0; k < runLength; ++k) {
-            std::memcpy(out, ByteDigits[run[k]].data(), 2);
-            out += 2;
+            std::memcpy(out + 2 * k, ByteDigits[run[k]].data(), 2);
         }
+        out += 2 * runLength;
         *out++ = '\n';
     }
     return out;
+}
+
+} // namespace
+
+char* WriteMatchLines(char* out, std::string_view prefix, std::uint64_t windowOffset,
+                      std::span<const std::uint8_t> window, std::span<const std::uint64_t> hits,
+                      std::size_t runLength) {
+    const std::uint8_t* const bytes = window.data();
+    switch (runLength) {
+    case 1:
+        return writeLines<1>(out, prefix, windowOffset, bytes, hits, runLength);
+    case 2:
+        return writeLines<2>(out, prefix, windowOffset, bytes, hits, runLength);
+    case 3:
+        return writeLines<3>(out, prefix, windowOffset, bytes, hits, runLength);
+    case 4:
+        return writeLines<4>(out, prefix, windowOffset, bytes, hits, runLength);
+    default:
+        return writeLines<0>(out, prefix, windowOffset, bytes, hits, runLength);
+    }
 }
 
 std::string FormatMatchLine(std::uint64_t byteOffset, std::span<const std::uint8_t> run) {
