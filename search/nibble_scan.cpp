@@ -74,7 +74,8 @@ std::vector<ScanKernel> AvailableScanKernels() {
         __builtin_cpu_supports("popcnt")) {
         kernels.push_back(ScanKernel::Avx2);
         // Byte compares into mask registers need BW, and the byte compress that writes hits
-        // needs VBMI2 (see nibble_scan_avx512.cpp); F and VL come with both.
+        // needs VBMI2 (see nibble_scan_avx512.cpp); F and VL are the kernel's build target
+        // too, though no processor with BW and VBMI2 lacks them.
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2")) {
             kernels.push_back(ScanKernel::Avx512);
