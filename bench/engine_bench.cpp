@@ -95,8 +95,9 @@ private:
     std::uint64_t m_grant;
 };
 
-// Writes every hit's match line into one large buffer and starts over at its front when it is
-// nearly full, as a printer that hands full buffers on would.
+// Writes every hit's match line, in bulk as the command-line printer does, into one large buffer
+// and starts over at its front when it is nearly full, as a printer that hands full buffers on
+// would.
 class LineSink final : public ScanSink {
 public:
     LineSink(std::span<const std::uint8_t> bytes, std::size_t patternLength)
@@ -105,19 +106,15 @@ public:
     std::uint64_t yield(std::uint64_t wanted) override { return std::min(wanted, WindowGrant); }
 
     void report(std::span<const std::uint64_t> hitOffsets) override {
-        const std::size_t longest =
-            MaxOffsetDigits + MatchLineSeparatorLength + 2 * m_patternLength + 1;
-        for (const std::uint64_t offset : hitOffsets) {
-            if (OutSize - m_used < longest) {
-                benchmark::DoNotOptimize(m_out.data());
-                written += m_used;
-                m_used = 0;
-            }
-            char* end = WriteMatchLine(m_out.data() + m_used, offset,
-                                       m_bytes.subspan(offset, m_patternLength));
-            *end++ = '\n';
-            m_used = static_cast<std::size_t>(end - m_out.data());
+        const std::size_t room = MatchLinesRoom(hitOffsets.size(), 0, m_patternLength);
+        if (OutSize - m_used < room) {
+            benchmark::DoNotOptimize(m_out.data());
+            written += m_used;
+            m_used = 0;
         }
+        char* end =
+            WriteMatchLines(m_out.data() + m_used, {}, 0, m_bytes, hitOffsets, m_patternLength);
+        m_used = static_cast<std::size_t>(end - m_out.data());
         lines += hitOffsets.size();
     }
 
@@ -214,6 +211,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     tamrack::registerAll();
+    // The kernel a scan with ScanKernel::Auto runs here, for the table's "kernel in use" row.
+    benchmark::AddCustomContext("scan_kernel_in_use",
+                                tamrack::ScanKernelName(tamrack::AvailableScanKernels().back()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,27 +2,32 @@
 
 #include "search/match_line.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace tamrack::cli {
 
+namespace {
+
+// Lines are formatted in slices of about this many bytes: enough that asking the buffer for
+// room costs nothing per line, little enough that the room left unused at the end of a block
+// when the next slice does not fit is a small part of each write.
+constexpr std::size_t SliceBytes = 16 * 1024;
+
+} // namespace
+
 HitPrinter::HitPrinter(OutputBuffer& out, std::string prefix, std::size_t runLength)
     : m_out(out), m_prefix(std::move(prefix)),
-      m_longestLine(m_prefix.size() + MaxOffsetDigits + MatchLineSeparatorLength + 2 * runLength +
-                    1) {}
+      m_linesPerReserve(
+          std::max<std::size_t>(1, SliceBytes / MatchLinesRoom(1, m_prefix.size(), runLength))) {}
 
 void HitPrinter::report(const HitBatch& batch) {
-    // Room for the longest possible line is asked for once per line, so the buffer's check is
-    // the only test per line besides the formatting itself.
-    for (std::size_t i = 0; i < batch.hits.size(); ++i) {
-        char* out = m_out.reserve(m_longestLine);
-        if (!m_prefix.empty()) {
-            std::memcpy(out, m_prefix.data(), m_prefix.size());
-            out += m_prefix.size();
-        }
-        out = WriteMatchLine(out, batch.fileOffset(i), batch.run(i));
-        *out++ = '\n';
-        m_out.commit(out);
+    std::span<const std::uint64_t> hits = batch.hits;
+    while (!hits.empty()) {
+        const std::size_t count = std::min(hits.size(), m_linesPerReserve);
+        char* out = m_out.reserve(MatchLinesRoom(count, m_prefix.size(), batch.runLength));
+        m_out.commit(WriteMatchLines(out, m_prefix, batch.windowOffset, batch.window,
+                                     hits.first(count), batch.runLength));
+        hits = hits.subspan(count);
     }
     m_hitCount += batch.hits.size();
 }

@@ -21,7 +21,7 @@ public:
 private:
     OutputBuffer& m_out;
     std::string m_prefix;
-    std::size_t m_longestLine; // prefix, the longest match line and the line feed
+    std::size_t m_linesPerReserve; // lines formatted per request for room in the buffer
     std::uint64_t m_hitCount = 0;
 };
 

@@ -286,6 +286,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkMatchLine(offset, all.subspan(offset, pattern.size()));
         }
     }
+    // The bulk form over the same hits, with a prefix and a window offset taken from the
+    // input, into exactly the room it asks for: the same text as the lines one at a time.
+    if (!expected.empty() && !pattern.empty()) {
+        const std::size_t count = std::min<std::size_t>(expected.size(), 2 * LinesChecked);
+        const std::span<const std::uint64_t> hits(expected.data() + expected.size() - count, count);
+        const std::string prefix(at(3) % 24, ':');
+        std::uint64_t windowOffset = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(8, bytes.size()); ++i) {
+            windowOffset = windowOffset << 8 | bytes[bytes.size() - 1 - i];
+        }
+        windowOffset = std::min(windowOffset, std::numeric_limits<std::uint64_t>::max() -
+                                                  static_cast<std::uint64_t>(bytes.size()));
+        std::string lines;
+        for (const std::uint64_t hit : hits) {
+            lines += prefix +
+                     FormatMatchLine(windowOffset + hit,
+                                     all.subspan(static_cast<std::size_t>(hit), pattern.size())) +
+                     "\n";
+        }
+        const std::size_t room = MatchLinesRoom(count, prefix.size(), pattern.size());
+        const auto exact = std::make_unique<char[]>(room);
+        const char* end =
+            WriteMatchLines(exact.get(), prefix, windowOffset, all, hits, pattern.size());
+        FUZZ_CHECK(end <= exact.get() + room);
+        FUZZ_CHECK(std::string_view(exact.get(), static_cast<std::size_t>(end - exact.get())) ==
+                   lines);
+    }
     // Offsets far past any buffer here, up to the full 64 bits, from the first bytes scanned.
     std::uint64_t wideOffset = 0;
     for (std::size_t i = 0; i < std::min<std::size_t>(8, bytes.size()); ++i) {

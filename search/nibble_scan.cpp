@@ -44,6 +44,8 @@ using RangeKernel = void (*)(const std::uint8_t*, std::uint64_t, std::uint64_t,
 RangeKernel kernelFor(ScanKernel kernel) {
     switch (kernel) {
 #if TAMRACK_SCAN_X86
+    case ScanKernel::Avx512:
+        return &scanRangeAvx512;
     case ScanKernel::Avx2:
         return &scanRangeAvx2;
     case ScanKernel::Sse2:
@@ -71,6 +73,13 @@ std::vector<ScanKernel> AvailableScanKernels() {
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
         __builtin_cpu_supports("popcnt")) {
         kernels.push_back(ScanKernel::Avx2);
+        // Byte compares into mask registers need BW, and the byte compress that writes hits
+        // needs VBMI2 (see nibble_scan_avx512.cpp); F and VL are the kernel's build target
+        // too, though no processor with BW and VBMI2 lacks them.
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2")) {
+            kernels.push_back(ScanKernel::Avx512);
+        }
     }
 #endif
     return kernels;
@@ -86,6 +95,8 @@ const char* ScanKernelName(ScanKernel kernel) {
         return "sse2";
     case ScanKernel::Avx2:
         return "avx2";
+    case ScanKernel::Avx512:
+        return "avx512";
     }
     return "?";
 }

@@ -39,7 +39,7 @@ public:
 };
 
 // The scan kernels; Auto picks the widest the processor has.
-enum class ScanKernel { Auto, Scalar, Sse2, Avx2 };
+enum class ScanKernel { Auto, Scalar, Sse2, Avx2, Avx512 };
 
 // The kernels this build can run on this processor, Scalar first.
 std::vector<ScanKernel> AvailableScanKernels();

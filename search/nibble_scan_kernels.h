@@ -116,6 +116,8 @@ void scanRangeSse2(const std::uint8_t* data, std::uint64_t begin, std::uint64_t 
                    const CompiledPattern& pattern, HitBuffer& hits);
 void scanRangeAvx2(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end,
                    const CompiledPattern& pattern, HitBuffer& hits);
+void scanRangeAvx512(const std::uint8_t* data, std::uint64_t begin, std::uint64_t end,
+                     const CompiledPattern& pattern, HitBuffer& hits);
 #endif
 
 } // namespace tamrack

@@ -8,7 +8,8 @@
 // Ops provides: Vector, Width (bytes per vector, dividing 64), splat, load (unaligned), bitXor,
 // bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), lowestBit (the
 // index of the lowest set bit; any value for 0), popcount and HasPopcount (whether popcount is
-// one instruction).
+// one instruction). Ops may also provide writeEveryHit(out, base, bits), a faster form of
+// writeOffsets for patterns where hits are dense, with the same contract.
 
 #include "nibble_scan_kernels.h"
 
@@ -106,11 +107,21 @@ template <class Ops, std::size_t K, HitDensity Density>
         out = hits.room(out);
         std::uint64_t bits = test(data + s);
         if constexpr (Density == HitDensity::Dense) {
-            out = writeOffsets<Ops, 8>(out, s, bits);
+            if constexpr (requires { Ops::writeEveryHit(out, s, bits); }) {
+                out = Ops::writeEveryHit(out, s, bits);
+            } else {
+                out = writeOffsets<Ops, 8>(out, s, bits);
+            }
         } else if constexpr (Density == HitDensity::Moderate) {
-            // A block has a hit about one time in four: too often to branch on, too seldom
-            // to write many slots.
-            out = writeOffsets<Ops, 2>(out, s, bits);
+            if constexpr (requires { Ops::writeEveryHit(out, s, bits); }) {
+                // Costs the same at any number of hits, and bytes where every position is a
+                // hit are common ("00" over zeros).
+                out = Ops::writeEveryHit(out, s, bits);
+            } else {
+                // A block has a hit about one time in four: too often to branch on, too
+                // seldom to write many slots.
+                out = writeOffsets<Ops, 2>(out, s, bits);
+            }
         } else {
             while (bits != 0) {
                 const std::uint64_t position = s + Ops::lowestBit(bits);
