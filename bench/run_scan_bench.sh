@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds tamrack-scan and times its dense output as whole processes, each beside its reference
-# in the same run, and prints the medians with the targets:
+# Builds tamrack-scan and times it as whole processes, each beside its reference in the same run,
+# and prints the medians with the targets:
+#   - --count of "3456", "3456789A" and "0" (a hit every 16 bytes) over a cached 1 GiB file of
+#     pseudo-random bytes, against `cat FILE > /dev/null`;
 #   - "00" over 64 MiB of zero bytes (every position a hit: 67 million lines, 989 MB of text)
 #     into /dev/null, in lines per second;
 #   - the same into a pipe read by `cat > /dev/null`, against `dd | cat` of as many bytes;
@@ -40,11 +42,16 @@ scan=$(realpath "$scan")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 head -c $((64 << 20)) /dev/zero >"$work/zeros"
+# Pseudo-random bytes from a fixed seed, read once so that every command finds them cached.
+# (openssl ends on the broken pipe once head has its gigabyte.)
+{ openssl enc -aes-128-ctr -nosalt -pass pass:tamrack -pbkdf2 -in /dev/zero 2>/dev/null || true; } |
+    head -c $((1 << 30)) >"$work/random"
+cat "$work/random" >/dev/null
 
-python3 - "$scan" "$work/zeros" "$runs" <<'PY'
+python3 - "$scan" "$work/zeros" "$runs" "$work/random" <<'PY'
 import os, resource, shutil, statistics, subprocess, sys, time
 
-scan, zeros, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+scan, zeros, runs, random = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 lines = os.path.getsize(zeros) - 1  # "00": every start position but the last byte
 
 def text_bytes(command):
@@ -56,8 +63,10 @@ def timed(command, shell=False):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     with open(os.devnull, "wb") as null:
-        subprocess.run(command, shell=shell, stdout=null, check=True,
-                       executable="/bin/bash" if shell else None)
+        done = subprocess.run(command, shell=shell, stdout=null,
+                              executable="/bin/bash" if shell else None)
+    if done.returncode not in (0, 1):  # 1: no hit, as grep says it
+        sys.exit(f"{command} failed with status {done.returncode}")
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
@@ -69,6 +78,10 @@ if counted != lines:
     sys.exit(f"tamrack-scan printed {counted} lines, expected {lines}")
 
 commands = {
+    "cat": (["cat", random], False),
+    "count4": ([scan, "--count", "3456", random], False),
+    "count8": ([scan, "--count", "3456789A", random], False),
+    "count0": ([scan, "--count", "0", random], False),
     "null": ([scan, "00", zeros], False),
     "pipe": (f"{quote(scan)} 00 {quote(zeros)} | cat > /dev/null", True),
     "dd": (f"dd if=/dev/zero bs=1M count={text} iflag=count_bytes status=none | cat > /dev/null",
@@ -100,6 +113,13 @@ def verdict(ok):
 print()
 print(f"tamrack-scan: {scan}; medians of {runs} runs; wall time (CPU time of all processes)")
 print(f"{'figure':46} {'measured':>16} {'reference':>16} {'ratio':>7} {'target':>18}  met")
+cat = median("cat")
+for name, digits, target in (("count4", "3456", 1.1), ("count8", "3456789A", 1.1),
+                             ("count0", "0", 1.3)):
+    label = f"scan --count {digits}, cached 1 GiB, x cat"
+    own = median(name)
+    print(f"{label:46} {own:6.3f} ({median(name, 1):5.3f}) s {cat:6.3f} ({median('cat', 1):5.3f}) s "
+          f"{own / cat:6.2f}x {'<= ' + str(target):>18}  {verdict(own / cat <= target)}")
 null_wall, null_cpu = median("null"), median("null", 1)
 rate = lines / null_wall / 1e6
 print(f"{'scan 00, 64 MiB zeros > /dev/null':46} {null_wall:6.3f} ({null_cpu:5.3f}) s "
