@@ -25,7 +25,7 @@ std::string describe(const CommandLine& command) {
     }
     std::string text =
         "scan bits=" + std::to_string(static_cast<int>(command.bits)) +
-        (command.countOnly ? " count" : "") +
+        (command.mode == OutputMode::Count ? " count" : "") +
         (command.chunkSize != DefaultChunkSize ? " chunk=" + std::to_string(command.chunkSize)
                                                : "") +
         " digits=[" + command.digits + "] files=";

@@ -21,8 +21,7 @@ using testing::TempFolder;
 TEST(ScanProgram, HelpShowsUsageWithAnExample) {
     const auto result = runProgram({"--help"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with(
-        "Usage: tamrack-scan [--high | --whole] [--count] [--] DIGITS FILE...\n"))
+    EXPECT_TRUE(result.out.starts_with("Usage: tamrack-scan [OPTION]... [--] DIGITS FILE...\n"))
         << result.out;
     EXPECT_NE(result.out.find("tamrack-scan 345 dragonw2.nes"), std::string::npos);
     EXPECT_EQ(result.err, "");
