@@ -87,6 +87,11 @@ bool OrderedOutput::cancelled() const {
     return m_cancelled;
 }
 
+std::size_t OrderedOutput::heldAfterHead() const {
+    const std::lock_guard lock(m_mutex);
+    return m_heldAfterHead;
+}
+
 void OrderedOutput::run(Writer& writer) {
     std::unique_lock lock(m_mutex);
     for (;;) {

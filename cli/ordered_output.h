@@ -49,6 +49,8 @@ public:
     // Ends the run: every waiting searcher is released, and write() fails from now on.
     void cancel();
     bool cancelled() const;
+    // What the files after the head hold now; never much more than the budget.
+    std::size_t heldAfterHead() const;
 
     // The writer's loop: returns when every file has been written, or after cancel().
     // Exceptions from `writer` end the loop and pass on (call cancel() then).
