@@ -41,7 +41,13 @@ int OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
         return ECANCELED;
     }
     Slot& target = slot(number);
-    target.blocks.emplace_back(bytes);
+    std::string block;
+    if (!m_spare.empty()) {
+        block = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    block.assign(bytes);
+    target.blocks.push_back(std::move(block));
     target.held += bytes.size();
     if (number != m_head) {
         m_heldAfterHead += bytes.size();
@@ -126,6 +132,13 @@ void OrderedOutput::run(Writer& writer) {
         }
         lock.lock();
         head.held -= written;
+        for (std::string& block : blocks) {
+            // As many as the budget can hold at once are worth keeping.
+            if (m_spare.size() < 64) {
+                block.clear();
+                m_spare.push_back(std::move(block));
+            }
+        }
         if (finished) {
             m_slots.pop_front();
             ++m_head;

@@ -67,6 +67,10 @@ private:
     };
     Slot& slot(std::uint64_t number); // with the lock held
 
+    // Blocks whose bytes have been written, kept with their memory for the next ones: fresh
+    // memory for every block would cost a page fault per page it fills.
+    std::vector<std::string> m_spare;
+
     const std::size_t m_budget;
     const std::size_t m_maxAhead;
     mutable std::mutex m_mutex;

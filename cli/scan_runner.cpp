@@ -76,10 +76,21 @@ RunTotals runOneByOne(const ScanSettings& settings, FileWalker& walker, OutputBu
 
 class OrderedWriter : public OrderedOutput::Writer {
 public:
-    OrderedWriter(OutputBuffer& out, ErrorStream& errors, RunTotals& totals, OutputMode mode)
-        : m_out(out), m_errors(errors), m_totals(totals), m_mode(mode) {}
+    OrderedWriter(OutputBuffer& out, int fd, ErrorStream& errors, RunTotals& totals,
+                  OutputMode mode)
+        : m_out(out), m_fd(fd), m_errors(errors), m_totals(totals), m_mode(mode) {}
 
-    void output(std::string_view bytes) override { m_out.append(bytes); }
+    void output(std::string_view bytes) override {
+        // A large block goes out as it is, without one more copy through the buffer.
+        if (bytes.size() < WorkerBlock / 2) {
+            m_out.append(bytes);
+            return;
+        }
+        m_out.flush();
+        if (const int error = WriteAll(m_fd, bytes)) {
+            throw OutputError(error);
+        }
+    }
     void finished(FileOutcome& outcome) override {
         if (!outcome.report.empty()) {
             m_out.flush();
@@ -90,6 +101,7 @@ public:
 
 private:
     OutputBuffer& m_out;
+    int m_fd;
     ErrorStream& m_errors;
     RunTotals& m_totals;
     OutputMode m_mode;
@@ -149,7 +161,7 @@ RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, 
     for (std::size_t i = 0; i < jobs; ++i) {
         workers.emplace_back(work);
     }
-    OrderedWriter writer(out, errors, totals, settings.command->mode);
+    OrderedWriter writer(out, settings.output, errors, totals, settings.command->mode);
     std::exception_ptr failure;
     try {
         ordered.run(writer);
