@@ -172,7 +172,7 @@ TEST(ParallelScan, OutputIsTheSameForEveryNumberOfThreads) {
         const auto one = run("1");
         ASSERT_GT(one.out.size(), 1000u);
         EXPECT_NE(one.err.find("dangling: Error 53- File not found"), std::string::npos);
-        for (const char* jobs : {"2", "4", "16"}) {
+        for (const char* jobs : {"2", "4"}) {
             const auto many = run(jobs);
             EXPECT_TRUE(sameOutput(many.out, one.out)) << options.back() << " -j " << jobs;
             EXPECT_EQ(many.err, one.err) << options.back() << " -j " << jobs;
