@@ -8,14 +8,16 @@ namespace {
 
 constexpr std::string_view ChunkSizeOption = "--chunk-size=";
 
-bool parseChunkSize(std::string_view text, std::size_t& chunkSize) {
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
-        value > MaxChunkSize) {
+// Reads a number of at most `maximum` (and at least `minimum`) into `value`.
+bool parseNumber(std::string_view text, std::size_t minimum, std::size_t maximum,
+                 std::size_t& value) {
+    std::size_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        parsed < minimum || parsed > maximum) {
         return false;
     }
-    chunkSize = value;
+    value = parsed;
     return true;
 }
 
@@ -69,23 +71,6 @@ std::size_t decodeOne(std::string_view bytes, char32_t& codePoint) {
     }
     codePoint = value;
     return length;
-}
-
-} // namespace
-
-namespace {
-
-// Reads a number of at most `maximum` (and at least `minimum`) into `value`.
-bool parseNumber(std::string_view text, std::size_t minimum, std::size_t maximum,
-                 std::size_t& value) {
-    std::size_t parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-        parsed < minimum || parsed > maximum) {
-        return false;
-    }
-    value = parsed;
-    return true;
 }
 
 // Walks the options one at a time, so a short option's value and a long option's value are
@@ -231,7 +216,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
                     problem = "invalid value in '" + argument + "' (auto, always or never)";
                 }
             } else if (name + "=" == ChunkSizeOption && hasValue) {
-                if (!parseChunkSize(attached, result.chunkSize)) {
+                if (!parseNumber(attached, 1, MaxChunkSize, result.chunkSize)) {
                     problem = "invalid chunk size in '" + argument + "'";
                 }
             } else {

@@ -43,8 +43,8 @@ void countFound(const ScanSettings& settings, const ScanItem& item) {
     }
 }
 
-void countDone(const ScanSettings& settings) {
-    if (settings.progress != nullptr) {
+void countDone(const ScanSettings& settings, const ScanItem& item) {
+    if (settings.progress != nullptr && item.report.empty()) {
         settings.progress->filesDone.fetch_add(1, std::memory_order_relaxed);
     }
 }
@@ -64,7 +64,7 @@ RunTotals runOneByOne(const ScanSettings& settings, FileWalker& walker, OutputBu
     while (walker.next(item)) {
         countFound(settings, item);
         const FileOutcome outcome = scanner.scan(item, out, beforeFirstGroup);
-        countDone(settings);
+        countDone(settings, item);
         if (!outcome.report.empty()) {
             out.flush(); // the lines found before the failure come before its message
             errors.report(outcome.report);
@@ -144,7 +144,7 @@ RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, 
                 }
                 FileOutcome outcome = scanner.scan(item, buffer, markGroup);
                 buffer.flush();
-                countDone(settings);
+                countDone(settings, item);
                 ordered.finish(number, std::move(outcome));
             }
         } catch (const OutputError&) {
