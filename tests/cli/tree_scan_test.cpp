@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -52,11 +56,20 @@ protected:
         // The device numbers of /dev/null: searching it would find nothing, but opening a
         // device is exactly what the walk must not do.
         hasDevice = ::mknod((root + "/dev").c_str(), S_IFCHR | 0644, ::makedev(1, 3)) == 0;
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = root + "/sock";
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, socketPath.size());
+        ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         // Others may walk the tree; the two locked entries refuse them.
         fs::permissions(folder.path(), fs::perms(0755));
         ::chmod((root + "/locked").c_str(), 0);
         ::chmod((root + "/locked.bin").c_str(), 0);
     }
+
+    void TearDown() override { ::close(socketFd); }
 
     void write(const std::string& name) {
         folder.write("tree/" + name, std::string(1, '\0') + Hit);
@@ -66,6 +79,7 @@ protected:
     TempFolder folder;
     std::string root;
     bool hasDevice = false;
+    int socketFd = -1;
 };
 
 TEST_F(FolderTree, SearchesEveryRegularFileInBytewiseOrder) {
@@ -82,6 +96,32 @@ TEST_F(FolderTree, SearchesEveryRegularFileInBytewiseOrder) {
     EXPECT_EQ(result.status, 2);
     if (!hasDevice) {
         GTEST_SKIP() << "no device node in the tree: mknod needs root";
+    }
+}
+
+// The FIFO, the device and the socket are not even opened: an open can block, or mean something
+// to a device. Every open in the tree's top folder shows up in an inotify watch.
+TEST_F(FolderTree, NeverOpensDevicesFifosOrSockets) {
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, root.c_str(), IN_OPEN), 0);
+    const auto result = runCommand({"-rL", "345", root});
+    EXPECT_NE(result.out.find(line("a.bin")), std::string::npos);
+    std::vector<std::string> opened;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) {
+                opened.emplace_back(event->name);
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_NE(std::find(opened.begin(), opened.end(), "a.bin"), opened.end());
+    for (const char* special : {"fifo", "dev", "sock"}) {
+        EXPECT_EQ(std::find(opened.begin(), opened.end(), special), opened.end()) << special;
     }
 }
 
