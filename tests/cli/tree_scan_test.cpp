@@ -203,7 +203,7 @@ TEST(ParallelScan, OutputIsTheSameForEveryNumberOfThreads) {
                                                     {"-rL", "-l"},
                                                     {"-rL", "--json"},
                                                     {"-rL", "-C", "3"},
-                                                    {"-rLB1", "--chunk-size=7"}}) {
+                                                    {"-rLB1", "--chunk-size=61"}}) {
         const auto run = [&](const std::string& jobs) {
             std::vector<std::string> arguments = options;
             arguments.insert(arguments.end(), {"-j", jobs, "0", root});
