@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,10 @@ public:
     static constexpr std::size_t DefaultCapacity = std::size_t{1} << 20;
 
     explicit OutputBuffer(int fd, std::size_t capacity = DefaultCapacity);
+    // Hands each written-out block to `drain` instead of a descriptor (the parallel search
+    // passes a file's output on in order); `drain` returns 0 or an errno value.
+    using Drain = std::function<int(std::string_view)>;
+    explicit OutputBuffer(Drain drain, std::size_t capacity = DefaultCapacity);
 
     // Room for at least `byteCount` more bytes, written out first if need be; a text longer
     // than the block grows it. Write into the returned place, then commit() the end.
@@ -46,6 +51,7 @@ private:
     void makeRoom(std::size_t byteCount);
 
     int m_fd;
+    Drain m_drain;
     std::unique_ptr<char[]> m_data;
     std::size_t m_capacity;
     std::size_t m_used = 0;

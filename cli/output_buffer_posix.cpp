@@ -40,6 +40,9 @@ OutputBuffer::OutputBuffer(int fd, std::size_t capacity)
     enlargePipe(fd, capacity);
 }
 
+OutputBuffer::OutputBuffer(Drain drain, std::size_t capacity)
+    : m_fd(-1), m_drain(std::move(drain)), m_data(new char[capacity]), m_capacity(capacity) {}
+
 void OutputBuffer::append(std::string_view text) {
     char* out = reserve(text.size());
     std::memcpy(out, text.data(), text.size());
@@ -49,7 +52,8 @@ void OutputBuffer::append(std::string_view text) {
 void OutputBuffer::flush() {
     const std::size_t used = m_used;
     m_used = 0;
-    if (const int error = WriteAll(m_fd, std::string_view(m_data.get(), used))) {
+    const std::string_view text(m_data.get(), used);
+    if (const int error = m_drain ? m_drain(text) : WriteAll(m_fd, text)) {
         throw OutputError(error);
     }
 }

@@ -1,16 +1,20 @@
 #include "scan_command.h"
 
 #include "command_line.h"
-#include "hit_printer.h"
+#include "file_scan.h"
+#include "file_walker.h"
+#include "json_printer.h"
 #include "output_buffer.h"
+#include "progress_display.h"
+#include "scan_runner.h"
 
-#include "search/chunked_scan.h"
 #include "search/nibble_pattern.h"
 #include "shared/failure.h"
-#include "shared/searched_file.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <new>
+#include <thread>
+#include <unistd.h>
 
 #ifndef TAMRACK_VERSION
 #define TAMRACK_VERSION "unknown"
@@ -21,81 +25,64 @@ namespace tamrack::cli {
 namespace {
 
 constexpr const char* ProgramName = "tamrack-scan";
-constexpr const char* StandardInputName = "(standard input)";
-
 constexpr const char* UsageText =
-    "Usage: tamrack-scan [--high | --whole] [--count] [--] DIGITS FILE...\n"
+    "Usage: tamrack-scan [OPTION]... [--] DIGITS FILE...\n"
     "Search each FILE for runs of bytes whose low four bits spell DIGITS, one hexadecimal\n"
     "digit per byte, and print every hit as Tamrack's list shows it: the offset of the run's\n"
     "first byte in hexadecimal, \"-  \", then the run's bytes. Overlapping hits are all printed.\n"
     "\n"
+    "What is compared:\n"
     "  --high     compare the high four bits of each byte\n"
     "  --whole    compare the whole byte (only bytes 00 to 0F can take part in a hit)\n"
-    "  --count    print the number of hits of each file instead of the hits\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "\n"
+    "Which files:\n"
+    "  -r, --recursive      search the files in each FILE that is a folder, and in its\n"
+    "                       subfolders, in the bytewise order of their names\n"
+    "  -L, --follow         follow symbolic links inside folders (loops are reported)\n"
+    "  -j, --jobs N         search N files at once (default: one per processor); the output\n"
+    "                       is the same for every N\n"
+    "\n"
+    "What is printed:\n"
+    "  --count              the number of hits of each file instead of the hits\n"
+    "  -l, --files-with-matches   only the names of the files with a hit\n"
+    "  --files-without-match      only the names of the files without a hit\n"
+    "  -0, --null           a NUL after each file name instead of a line end or \":\"\n"
+    "  -C, --context N      after the match lines, the bytes from N before each run to N\n"
+    "                       after it as hexdump rows; groups are separated by \"--\"\n"
+    "  -A, --after-context N, -B, --before-context N   the same, after or before the runs\n"
+    "  --color[=WHEN]       highlight the runs' bytes in the hexdump rows: auto (on a\n"
+    "                       terminal; the default), always or never\n"
+    "  --json               JSON Lines: begin, match and end objects per file, a summary\n"
+    "  --no-progress        no progress line (it only ever shows on a terminal)\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
     "\n"
     "DIGITS is read as Tamrack's search box reads it: a to f count as A to F, the letters\n"
     "S Q Z, V N H, X, W R and G stand for A, B, C, E and F, and any other character counts as\n"
-    "the digit 0. A FILE of \"-\" is standard input. With two or more files every line starts\n"
-    "with the file's name and \":\". Options go before DIGITS; use \"--\" before a DIGITS that\n"
-    "starts with \"-\".\n"
+    "the digit 0. A FILE of \"-\" is standard input. With two or more files, or files found in\n"
+    "a folder, every line starts with the file's name and \":\". Options go before DIGITS; use\n"
+    "\"--\" before a DIGITS that starts with \"-\".\n"
     "\n"
-    "Exit status: 0 if some hit was found, 1 if none, 2 if a file failed.\n"
+    "Exit status: 0 if some hit was found (with --files-without-match: if some name was\n"
+    "printed), 1 if none, 2 if a file or folder failed.\n"
     "\n"
-    "Example:\n"
+    "Examples:\n"
     "  $ tamrack-scan 345 dragonw2.nes\n"
     "  1-  132435\n"
-    "  5-  132435\n";
+    "  5-  132435\n"
+    "  $ tamrack-scan -rl 345 roms/\n"
+    "  roms/dragonw2.nes\n";
 
 void reportError(const ScanStreams& streams, const std::string& message) {
-    // Nothing more can be done when the error stream itself fails.
-    (void)WriteAll(streams.error, std::string(ProgramName) + ": " + message + "\n");
+    ErrorStream(streams.error).report(message);
 }
 
-struct FileResult {
-    std::uint64_t hitCount = 0;
-    bool failed = false;
-};
-
-FileResult scanOneFile(const CommandLine& command, const NibblePattern& pattern,
-                       const std::string& name, bool withPrefix, ChunkedScanner& scanner,
-                       OutputBuffer& out, const ScanStreams& streams) {
-    const bool isStandardInput = name == "-";
-    const std::string shownName = isStandardInput ? StandardInputName : name;
-    FileResult result;
-    HitPrinter printer(out, withPrefix ? shownName + ":" : std::string(), pattern.size());
-    HitCounter counter;
-    ChunkHitSink& sink = command.countOnly ? static_cast<ChunkHitSink&>(counter) : printer;
-    const auto fail = [&](const std::string& message) {
-        out.flush(); // the lines found before the failure come before its message
-        reportError(streams, shownName + ": " + message);
-        result.failed = true;
-    };
-    try {
-        SearchedFile input;
-        if (isStandardInput) {
-            input.openStream(streams.input);
-        } else {
-            input.open(name);
-        }
-        if (input.isSameFileAs(streams.output)) {
-            // Reading what we write would never end and would fill the disk.
-            fail("input file is also the output");
-            return result;
-        }
-        scanner.scan(input, pattern, command.bits, sink);
-    } catch (const FailureError& error) {
-        fail(ErrorReportText(error.failure()));
-    } catch (const std::bad_alloc&) {
-        fail(ErrorReportText(MakeFailure(FailureNumber::OutOfMemory)));
+std::size_t jobCount(const CommandLine& command) {
+    if (command.jobs > 0) {
+        return command.jobs;
     }
-    result.hitCount = command.countOnly ? counter.hitCount() : printer.hitCount();
-    if (command.countOnly && !result.failed) {
-        out.append((withPrefix ? shownName + ":" : std::string()) +
-                   std::to_string(result.hitCount) + "\n");
-    }
-    return result;
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(processors, 1, MaxJobs);
 }
 
 int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& streams) {
@@ -103,19 +90,35 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
         reportError(streams, "Enter data to find first!");
         return ExitTrouble;
     }
-    const NibblePattern pattern = NormalizePattern(DecodeUtf8(command.digits)).values;
-    const bool withPrefix = command.files.size() > 1;
-    ChunkedScanner scanner(command.chunkSize); // one buffer for every file
-    bool anyHit = false;
-    bool anyFailure = false;
-    for (const std::string& name : command.files) {
-        const FileResult result =
-            scanOneFile(command, pattern, name, withPrefix, scanner, out, streams);
-        anyHit = anyHit || result.hitCount > 0;
-        anyFailure = anyFailure || result.failed;
+    ScanSettings settings;
+    settings.command = &command;
+    settings.pattern = NormalizePattern(DecodeUtf8(command.digits)).values;
+    settings.color = command.color == ColorChoice::Always ||
+                     (command.color == ColorChoice::Auto && ::isatty(streams.output) == 1);
+    settings.input = streams.input;
+    settings.output = streams.output;
+    // The line is drawn on standard error only when that is a terminal and the output is not
+    // the same screen, where the redraws would tear the lines being printed.
+    const bool showProgress =
+        command.progress && ::isatty(streams.error) == 1 && ::isatty(streams.output) != 1;
+    ProgressCounters progress;
+    ErrorStream errors(streams.error);
+    if (showProgress) {
+        settings.progress = &progress;
+        errors.startProgress(progress, command.recursive);
+    }
+    FileWalker walker(command.files, command.recursive, command.followLinks, showProgress);
+    // One file needs no second thread; a folder may hold many.
+    const std::size_t jobs = command.files.size() > 1 || command.recursive ? jobCount(command) : 1;
+    const RunTotals totals = RunAllFiles(settings, walker, jobs, out, errors);
+    if (command.mode == OutputMode::Json) {
+        WriteJsonSummary(out, totals.json);
     }
     out.flush();
-    return anyFailure ? ExitTrouble : anyHit ? ExitHit : ExitNoHit;
+    errors.stopProgress();
+    const bool found =
+        command.mode == OutputMode::FilesWithoutMatch ? totals.anyListed : totals.anyHit;
+    return totals.anyFailure ? ExitTrouble : found ? ExitHit : ExitNoHit;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <signal.h>
 #include <spawn.h>
@@ -161,6 +162,47 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(inputPipe[1]);
     ::signal(SIGPIPE, oldHandler);
+    int waitStatus = 0;
+    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    RunResult result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& arguments) {
+    const TempFolder streams;
+    const std::string outPath = streams.path() + "/out";
+    const std::string errPath = streams.path() + "/err";
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (auto& argument : argv) {
+        argvPointers.push_back(argument.data());
+    }
+    argvPointers.push_back(nullptr);
+    const bool drop = ::geteuid() == 0;
+    // Only async-signal-safe calls between fork and exec: this process has threads.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            (drop && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))) {
+            ::_exit(127);
+        }
+        ::execv(TAMRACK_SCAN_PROGRAM, argvPointers.data());
+        ::_exit(127);
+    }
+    ::close(in);
+    ::close(out);
+    ::close(err);
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
     int waitStatus = 0;
     while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
     }

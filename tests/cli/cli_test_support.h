@@ -51,6 +51,10 @@ enum class ProgramOutput {
 RunResult runProgram(const std::vector<std::string>& arguments, const std::string& input = {},
                      ProgramOutput output = ProgramOutput::File);
 
+// Runs the built program with standard input from /dev/null, as the user `uid` when this test
+// runs as root (the folder checks of a real user: root may read anything), else as itself.
+RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& arguments);
+
 std::string readWholeFile(const std::string& path);
 
 // Compares two outputs of many lines, showing only the first line that differs: GoogleTest's

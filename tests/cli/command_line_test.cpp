@@ -23,9 +23,18 @@ std::string describe(const CommandLine& command) {
     case CommandAction::Scan:
         break;
     }
+    static const char* const Modes[] = {"", " count", " list", " unlisted", " json"};
+    static const char* const Colors[] = {"", " color=always", " color=never"};
     std::string text =
         "scan bits=" + std::to_string(static_cast<int>(command.bits)) +
-        (command.countOnly ? " count" : "") +
+        Modes[static_cast<int>(command.mode)] + (command.recursive ? " recursive" : "") +
+        (command.followLinks ? " follow" : "") +
+        (command.jobs != 0 ? " jobs=" + std::to_string(command.jobs) : "") +
+        (command.nullAfterName ? " null" : "") +
+        (command.showContext ? " context=" + std::to_string(command.contextBefore) + "," +
+                                   std::to_string(command.contextAfter)
+                             : "") +
+        Colors[static_cast<int>(command.color)] + (command.progress ? "" : " no-progress") +
         (command.chunkSize != DefaultChunkSize ? " chunk=" + std::to_string(command.chunkSize)
                                                : "") +
         " digits=[" + command.digits + "] files=";
@@ -76,6 +85,64 @@ const ParseCase ParseCases[] = {
     {"chunk_size_text",
      {"--chunk-size=4k", "5", "a"},
      "error: invalid chunk size in '--chunk-size=4k'"},
+    {"recursive_follow_bundled",
+     {"-rL", "5", "d"},
+     "scan bits=0 recursive follow digits=[5] files=[d]"},
+    {"long_recursive_follow",
+     {"--recursive", "--follow", "5", "d"},
+     "scan bits=0 recursive follow digits=[5] files=[d]"},
+    {"jobs_separate", {"-j", "4", "5", "a"}, "scan bits=0 jobs=4 digits=[5] files=[a]"},
+    {"jobs_attached_in_bundle",
+     {"-rj3", "5", "a"},
+     "scan bits=0 recursive jobs=3 digits=[5] files=[a]"},
+    {"jobs_long_equals", {"--jobs=2", "5", "a"}, "scan bits=0 jobs=2 digits=[5] files=[a]"},
+    {"jobs_long_separate", {"--jobs", "2", "5", "a"}, "scan bits=0 jobs=2 digits=[5] files=[a]"},
+    {"jobs_zero", {"-j", "0", "5", "a"}, "error: invalid number in '-j 0'"},
+    {"jobs_missing_number", {"-j"}, "error: option '-j' needs a number"},
+    {"jobs_text", {"--jobs=all", "5", "a"}, "error: invalid number in '--jobs all'"},
+    {"files_with_matches_null", {"-l0", "5", "a"}, "scan bits=0 list null digits=[5] files=[a]"},
+    {"files_with_matches_long",
+     {"--files-with-matches", "--null", "5", "a"},
+     "scan bits=0 list null digits=[5] files=[a]"},
+    {"files_without_match",
+     {"--files-without-match", "5", "a"},
+     "scan bits=0 unlisted digits=[5] files=[a]"},
+    {"with_and_without",
+     {"-l", "--files-without-match", "5", "a"},
+     "error: --files-with-matches and --files-without-match cannot be used together"},
+    {"count_and_list",
+     {"--count", "-l", "5", "a"},
+     "error: only one of --count, --json, --files-with-matches and --files-without-match can be "
+     "used"},
+    {"json", {"--json", "5", "a"}, "scan bits=0 json digits=[5] files=[a]"},
+    {"json_and_context",
+     {"--json", "-C", "2", "5", "a"},
+     "error: --json cannot be used with context (-C, -A, -B)"},
+    {"context_both_sides", {"-C", "4", "5", "a"}, "scan bits=0 context=4,4 digits=[5] files=[a]"},
+    {"context_attached", {"-C16", "5", "a"}, "scan bits=0 context=16,16 digits=[5] files=[a]"},
+    {"context_zero_still_shows_rows",
+     {"-C0", "5", "a"},
+     "scan bits=0 context=0,0 digits=[5] files=[a]"},
+    {"after_then_before",
+     {"-A", "1", "--before-context=2", "5", "a"},
+     "scan bits=0 context=2,1 digits=[5] files=[a]"},
+    {"context_then_after_overrides",
+     {"--context", "3", "-A9", "5", "a"},
+     "scan bits=0 context=3,9 digits=[5] files=[a]"},
+    {"context_too_large", {"-C", "1048577", "5", "a"}, "error: invalid number in '-C 1048577'"},
+    {"context_negative", {"-B", "-1", "5", "a"}, "error: invalid number in '-B -1'"},
+    {"color_always", {"--color=always", "5", "a"}, "scan bits=0 color=always digits=[5] files=[a]"},
+    {"colour_never", {"--colour=never", "5", "a"}, "scan bits=0 color=never digits=[5] files=[a]"},
+    {"color_alone_is_auto", {"--color", "5", "a"}, "scan bits=0 digits=[5] files=[a]"},
+    {"color_wrong",
+     {"--color=sometimes", "5", "a"},
+     "error: invalid value in '--color=sometimes' (auto, always or never)"},
+    {"no_progress", {"--no-progress", "5", "a"}, "scan bits=0 no-progress digits=[5] files=[a]"},
+    {"flag_with_value",
+     {"--recursive=yes", "5", "a"},
+     "error: option '--recursive' takes no value"},
+    {"unknown_letter_in_bundle", {"-rx", "5", "a"}, "error: unknown option '-x' in '-rx'"},
+    {"options_after_digits_are_files", {"5", "-r", "-l"}, "scan bits=0 digits=[5] files=[-r][-l]"},
     {"nothing", {}, "error: missing DIGITS"},
     {"only_options", {"--count", "--"}, "error: missing DIGITS"},
     {"no_file", {"345"}, "error: missing FILE"},

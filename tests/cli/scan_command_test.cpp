@@ -289,6 +289,26 @@ TEST(ScanCommand, ReportsAnOutputThatCannotBeWritten) {
     EXPECT_EQ(testing::readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
 }
 
+// With files searched in parallel, a failing output stops every searcher and is reported once.
+TEST(ScanCommand, ReportsAnOutputThatCannotBeWrittenFromParallelSearches) {
+    const TempFolder folder;
+    std::vector<std::string> arguments{"-j", "3", "0"};
+    for (int i = 0; i < 12; ++i) {
+        arguments.push_back(folder.write("zeros" + std::to_string(i), std::string(200'000, '\0')));
+    }
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string errPath = folder.path() + "/err";
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int status = RunScanCommand(arguments, ScanStreams{-1, full, err});
+    ::close(full);
+    ::close(err);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(testing::readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
+}
+
 TEST(ScanCommand, ExplainsAWrongCommandLine) {
     const auto result = runCommand({"--high", "--whole", "5", "file"});
     EXPECT_EQ(result.err, "tamrack-scan: --high and --whole cannot be used together\n"

@@ -21,8 +21,7 @@ using testing::TempFolder;
 TEST(ScanProgram, HelpShowsUsageWithAnExample) {
     const auto result = runProgram({"--help"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out.starts_with(
-        "Usage: tamrack-scan [--high | --whole] [--count] [--] DIGITS FILE...\n"))
+    EXPECT_TRUE(result.out.starts_with("Usage: tamrack-scan [OPTION]... [--] DIGITS FILE...\n"))
         << result.out;
     EXPECT_NE(result.out.find("tamrack-scan 345 dragonw2.nes"), std::string::npos);
     EXPECT_EQ(result.err, "");
@@ -59,6 +58,14 @@ TEST(ScanProgram, EndsQuietlyWhenTheReaderGoes) {
     const auto result = runProgram({"0", zeros}, {}, ProgramOutput::ClosedPipe);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "");
+    // The same with a folder searched by several threads: all of them stop.
+    for (int i = 0; i < 8; ++i) {
+        folder.write("more" + std::to_string(i), std::string(1 << 18, '\0'));
+    }
+    const auto parallel =
+        runProgram({"-r", "-j", "4", "0", folder.path()}, {}, ProgramOutput::ClosedPipe);
+    EXPECT_EQ(parallel.status, 2);
+    EXPECT_EQ(parallel.err, "");
 }
 
 // Offsets past 32 bits, through a sparse file that costs no disk space: one hit straddles the

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "output_buffer.h"
+#include "search/chunked_scan.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tamrack::cli {
+
+// --json prints JSON Lines: one object per event, each on its own line, for programs to read.
+//   {"type":"begin","data":{"path":{"text":"a.nes"}}}
+//   {"type":"match","data":{"path":{"text":"a.nes"},"offset":1,"bytes":"132435"}}
+//   {"type":"end","data":{"path":{"text":"a.nes"},"hits":1,"bytes_searched":8}}
+//   {"type":"summary","data":{"files":1,"files_with_hits":1,"files_failed":0,"hits":1,
+//    "bytes_searched":8}}
+// A name that is not valid UTF-8 cannot be a JSON string, so it is given as
+// {"bytes":"<base64 of the name>"} instead of {"text":...}.
+
+// {"text":"..."} or {"bytes":"..."} for a file name.
+std::string JsonPath(std::string_view name);
+// The standard base64 alphabet, padded with "=".
+std::string Base64(std::string_view bytes);
+
+// Prints a file's match objects.
+class JsonHitPrinter : public ChunkHitSink {
+public:
+    JsonHitPrinter(OutputBuffer& out, const std::string& path);
+
+    void report(const HitBatch& batch) override;
+    std::uint64_t hitCount() const { return m_hitCount; }
+
+private:
+    OutputBuffer& m_out;
+    std::string m_head; // the object up to the offset's value
+    std::uint64_t m_hitCount = 0;
+};
+
+void WriteJsonBegin(OutputBuffer& out, const std::string& path);
+void WriteJsonEnd(OutputBuffer& out, const std::string& path, std::uint64_t hits,
+                  std::uint64_t bytesSearched);
+
+struct JsonTotals {
+    std::uint64_t files = 0;
+    std::uint64_t filesWithHits = 0;
+    std::uint64_t filesFailed = 0;
+    std::uint64_t hits = 0;
+    std::uint64_t bytesSearched = 0;
+};
+void WriteJsonSummary(OutputBuffer& out, const JsonTotals& totals);
+
+} // namespace tamrack::cli

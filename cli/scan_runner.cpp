@@ -1,0 +1,197 @@
+#include "scan_runner.h"
+
+#include "ordered_output.h"
+
+#include <cerrno>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tamrack::cli {
+
+namespace {
+
+// Bytes the files after the one being written may hold, and how far ahead of it a file may be
+// started: enough to keep every thread busy on a tree of small files, little next to the scan
+// buffers themselves.
+constexpr std::size_t OrderedBudget = std::size_t{8} << 20;
+constexpr std::size_t FilesAhead = 1024;
+// Each thread's block for the files it searches: small blocks go to the writer sooner.
+constexpr std::size_t WorkerBlock = std::size_t{256} << 10;
+
+void addOutcome(RunTotals& totals, const FileOutcome& outcome, OutputMode mode) {
+    totals.anyHit = totals.anyHit || outcome.hitCount > 0;
+    totals.anyFailure = totals.anyFailure || outcome.failed;
+    if (mode == OutputMode::FilesWithoutMatch && outcome.searched && !outcome.failed &&
+        outcome.hitCount == 0) {
+        totals.anyListed = true;
+    }
+    if (outcome.searched) {
+        ++totals.json.files;
+    }
+    totals.json.filesWithHits += outcome.hitCount > 0 ? 1 : 0;
+    totals.json.filesFailed += outcome.failed ? 1 : 0;
+    totals.json.hits += outcome.hitCount;
+    totals.json.bytesSearched += outcome.bytesSearched;
+}
+
+void countFound(const ScanSettings& settings, const ScanItem& item) {
+    if (settings.progress != nullptr && item.report.empty()) {
+        settings.progress->filesFound.fetch_add(1, std::memory_order_relaxed);
+        settings.progress->bytesTotal.fetch_add(item.size, std::memory_order_relaxed);
+    }
+}
+
+void countDone(const ScanSettings& settings, const ScanItem& item) {
+    if (settings.progress != nullptr && item.report.empty()) {
+        settings.progress->filesDone.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+RunTotals runOneByOne(const ScanSettings& settings, FileWalker& walker, OutputBuffer& out,
+                      ErrorStream& errors) {
+    RunTotals totals;
+    FileScanner scanner(settings); // one buffer for every file
+    bool anyGroup = false;
+    const auto beforeFirstGroup = [&](OutputBuffer& into) {
+        if (anyGroup) {
+            into.append("--\n");
+        }
+        anyGroup = true;
+    };
+    ScanItem item;
+    while (walker.next(item)) {
+        countFound(settings, item);
+        const FileOutcome outcome = scanner.scan(item, out, beforeFirstGroup);
+        countDone(settings, item);
+        if (!outcome.report.empty()) {
+            out.flush(); // the lines found before the failure come before its message
+            errors.report(outcome.report);
+        }
+        addOutcome(totals, outcome, settings.command->mode);
+    }
+    return totals;
+}
+
+class OrderedWriter : public OrderedOutput::Writer {
+public:
+    OrderedWriter(OutputBuffer& out, int fd, ErrorStream& errors, RunTotals& totals,
+                  OutputMode mode)
+        : m_out(out), m_fd(fd), m_errors(errors), m_totals(totals), m_mode(mode) {}
+
+    void output(std::string_view bytes) override {
+        // A large block goes out as it is, without one more copy through the buffer.
+        if (bytes.size() < WorkerBlock / 2) {
+            m_out.append(bytes);
+            return;
+        }
+        m_out.flush();
+        if (const int error = WriteAll(m_fd, bytes)) {
+            throw OutputError(error);
+        }
+    }
+    void finished(FileOutcome& outcome) override {
+        if (!outcome.report.empty()) {
+            m_out.flush();
+            m_errors.report(outcome.report);
+        }
+        addOutcome(m_totals, outcome, m_mode);
+    }
+
+private:
+    OutputBuffer& m_out;
+    int m_fd;
+    ErrorStream& m_errors;
+    RunTotals& m_totals;
+    OutputMode m_mode;
+};
+
+RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, std::size_t jobs,
+                        OutputBuffer& out, ErrorStream& errors) {
+    RunTotals totals;
+    OrderedOutput ordered(OrderedBudget, FilesAhead);
+    std::atomic<bool> cancelled{false};
+    ScanSettings settings = sharedSettings;
+    settings.cancelled = &cancelled;
+    std::mutex walkMutex;
+    std::uint64_t nextNumber = 0;
+
+    const auto work = [&] {
+        FileScanner scanner(settings);
+        std::uint64_t number = 0;
+        OutputBuffer buffer([&](std::string_view bytes) { return ordered.write(number, bytes); },
+                            WorkerBlock);
+        const std::function<void(OutputBuffer&)> markGroup = [&](OutputBuffer&) {
+            ordered.markGroup(number);
+        };
+        try {
+            for (;;) {
+                ScanItem item;
+                {
+                    // The walk itself advances under the lock, so it runs just ahead of the
+                    // searches and its order is the files' numbering.
+                    const std::lock_guard lock(walkMutex);
+                    if (ordered.cancelled() || !walker.next(item)) {
+                        ordered.setCount(nextNumber);
+                        return;
+                    }
+                    number = nextNumber++;
+                }
+                countFound(settings, item);
+                if (!ordered.waitToStart(number)) {
+                    return;
+                }
+                FileOutcome outcome = scanner.scan(item, buffer, markGroup);
+                buffer.flush();
+                countDone(settings, item);
+                ordered.finish(number, std::move(outcome));
+            }
+        } catch (const OutputError&) {
+            // Only after cancel(): the writer has failed and reports it.
+        } catch (...) {
+            // A walk that fails outright (out of memory) ends the run as a write failure would.
+            ordered.cancel();
+            cancelled = true;
+        }
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(jobs);
+    for (std::size_t i = 0; i < jobs; ++i) {
+        workers.emplace_back(work);
+    }
+    OrderedWriter writer(out, settings.output, errors, totals, settings.command->mode);
+    std::exception_ptr failure;
+    try {
+        ordered.run(writer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure || ordered.cancelled()) {
+        cancelled = true;
+        ordered.cancel();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (cancelled) {
+        throw OutputError(ENOMEM);
+    }
+    return totals;
+}
+
+} // namespace
+
+RunTotals RunAllFiles(const ScanSettings& settings, FileWalker& walker, std::size_t jobs,
+                      OutputBuffer& out, ErrorStream& errors) {
+    if (jobs <= 1) {
+        return runOneByOne(settings, walker, out, errors);
+    }
+    return runInParallel(settings, walker, jobs, out, errors);
+}
+
+} // namespace tamrack::cli
