@@ -50,7 +50,7 @@ if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
         echo "Tamrack needs these Debian packages, and installing them needs root:" >&2
         echo "  ${missing[*]}" >&2
-        echo "Run as root, then run this script again:" >&2
+        echo "Run this as root, then start the script again:" >&2
         echo "  apt-get update && ${install[*]}" >&2
         exit 1
     fi

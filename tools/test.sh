@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, runs every test (a run
-# that finds no test fails), then the engine benchmark.
+# that finds no test fails), then the engine benchmark unless the options leave benchmarks out.
 # Usage: tools/test.sh [build-folder [extra cmake options ...]]
 # The build folder defaults to build-test, apart from tools/run.sh's build/. Every option is set
 # here, so a folder configured before by another script or by hand still gets the tests; extra
@@ -15,4 +15,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMRACK_BUIL
     "$@"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 --timeout 300
-bench/run_engine_bench.sh
+
+# The last value given wins, as in cmake. A build without benchmarks (the sanitizer run in CI)
+# skips the engine benchmark too: it takes minutes and measures nothing new there.
+bench=ON
+for option in "$@"; do
+    case "$option" in
+    -DTAMRACK_BUILD_BENCH=* | -DTAMRACK_BUILD_BENCH:BOOL=*) bench=${option#*=} ;;
+    esac
+done
+case "${bench^^}" in
+OFF | 0 | FALSE | NO | N) ;;
+*) bench/run_engine_bench.sh ;;
+esac

@@ -100,7 +100,14 @@ for order in "run test run" "test run test" "run run test"; do
     [ "$(grep -c '^tamrack started$' "$log")" = "$(grep -o run <<<"$order" | wc -l)" ] ||
         fail "tools/run.sh did not start the program each time"
     grep '^ctest ' "$log" | grep -qv -- '--no-tests=error' && fail "ctest runs without --no-tests=error"
+    [ "$(grep -c '^bench$' "$log")" = "$(grep -o test <<<"$order" | wc -l)" ] ||
+        fail "tools/test.sh did not run the engine benchmark each time"
 done
+
+# Benchmarks left out: none is run either.
+setup test-without-benchmarks
+script tools/test.sh build-x -DTAMRACK_BUILD_BENCH=OFF || fail "tools/test.sh failed"
+grep -q '^bench$' "$log" && fail "ran the engine benchmark"
 
 # A folder configured by hand or by another script before: every option is set again. Rows:
 # script, its build folder argument, the folder, and the values its cache must hold afterwards.
