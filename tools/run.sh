@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and running Tamrack needs, when it is missing, builds the program in
-# build/ and starts it. Arguments go to the program.
+# Installs what building and running Tamrack needs, when it is missing, builds the program (and
+# tamrack-scan) in build/ and starts it. Arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,7 +42,8 @@ tools/install-deps.sh run "${extra[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=ON \
     -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_SANITIZE=OFF \
     -DTAMRACK_WERROR=OFF
-cmake --build build --target tamrack
+# tamrack-scan too: the README's examples of the command line run it from build/.
+cmake --build build --target tamrack tamrack-scan
 
 if [ -n "${DISPLAY:-}" ] && ! x_server_answers; then
     no_session "No X server answers at DISPLAY=$DISPLAY."
