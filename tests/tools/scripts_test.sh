@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs tools/run.sh, tools/test.sh and tools/install-deps.sh in a scratch copy, with cmake, ctest,
+# Runs tools/run.sh, tools/test.sh, tools/install-deps.sh and tools/check.sh in a scratch copy, with cmake, ctest,
 # apt-get and dpkg-query replaced by stand-ins that log their calls. The cmake stand-in keeps a
 # cache per build folder as cmake does (an option given once stays until given again), and the
 # ctest stand-in finds tests only where the cache has them on, so a script that leans on what an
@@ -161,6 +161,14 @@ done <<'ROWS'
 run qt6-base-dev libgtest-dev
 test clang-format-14 -
 ROWS
+
+# The format check without its clang-format: a failure, not a pass.
+setup format-check-without-clang-format
+cp "$source_dir/tools/check.sh" "$repo/tools/"
+for tool in bash env dirname; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
+(cd "$repo" && PATH="$bin" tools/check.sh) >"$scratch/$case_name/out" 2>&1 &&
+    fail "passed: $(cat "$scratch/$case_name/out")"
+grep -q 'clang-format-14' "$scratch/$case_name/out" || fail "does not name clang-format-14"
 
 [ $failures -eq 0 ] && echo "all cases passed"
 exit $((failures != 0))
