@@ -8,7 +8,7 @@
 # and fails.
 set -euo pipefail
 
-set_name=test
+set_name="test"
 case "${1:-}" in
 run | test)
     set_name=$1

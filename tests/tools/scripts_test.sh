@@ -71,6 +71,7 @@ fi
 echo "No tests were found!!!"
 [ \$no_tests_error -eq 0 ] || exit 8
 STUB
+    # shellcheck disable=SC2016 # expanded by the stand-in
     printf '#!/bin/sh\n[ -n "$FAKE_INSTALLED" ] && echo "install ok installed"\n' >"$bin/dpkg-query"
     printf '#!/bin/sh\necho "apt-get $*" >>"%s"\n' "$log" >"$bin/apt-get"
     chmod +x "$bin"/* "$repo/bench/run_engine_bench.sh"
@@ -116,8 +117,9 @@ while read -r name step argument folder expected; do
     mkdir -p "$repo/$folder"
     printf '%s\n' TAMRACK_BUILD_GUI=OFF TAMRACK_BUILD_TESTS=OFF TAMRACK_BUILD_BENCH=OFF \
         TAMRACK_SANITIZE=ON TAMRACK_WERROR=OFF CMAKE_BUILD_TYPE=Debug >"$repo/$folder/CMakeCache.txt"
-    [ "$argument" = - ] && argument=""
-    script "tools/$step.sh" $argument || fail "tools/$step.sh failed"
+    arguments=()
+    [ "$argument" = - ] || arguments=("$argument")
+    script "tools/$step.sh" "${arguments[@]}" || fail "tools/$step.sh failed"
     for pair in ${expected//,/ }; do
         [ "$(cached "$folder" "${pair%%=*}")" = "${pair#*=}" ] ||
             fail "$folder: ${pair%%=*} is '$(cached "$folder" "${pair%%=*}")', not '${pair#*=}'"
