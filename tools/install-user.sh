@@ -66,9 +66,10 @@ if [ "$mode" = uninstall ]; then
     exit 0
 fi
 
-"$source_dir/tools/install-deps.sh"
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF >/dev/null
+"$source_dir/tools/install-deps.sh" run
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=ON \
+    -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_SANITIZE=OFF -DTAMRACK_WERROR=OFF \
+    >/dev/null
 cmake --build "$build_dir" --target tamrack
 
 mkdir -p "$folder" "$(dirname "$entry")" "$(dirname "$icon")"
