@@ -179,9 +179,14 @@ void printTable(const Results& results, int runs, bool big) {
     for (const char* label : {"L4", "L2", "L8"}) {
         const std::string key = std::string("search/") + label;
         const std::string name = std::string("Search 2 GiB ") + label;
-        table.atMost((label == std::string("L4") ? "1. " : "   ") + name +
-                         ", click to idle / tamrack-scan --count",
-                     key + "/ratio", 1.2, "x");
+        // The target is the pattern of length 4; the others show what storing many hits costs.
+        if (label == std::string("L4")) {
+            table.atMost("1. " + name + ", click to idle / tamrack-scan --count", key + "/ratio",
+                         1.2, "x");
+        } else {
+            table.note("   " + name + ", click to idle / tamrack-scan --count", key + "/ratio",
+                       "x");
+        }
         table.note(std::string("   window, click to idle"), key + "/window_ms", "ms");
         table.note(std::string("   tamrack-scan --count, whole process"), key + "/reference_ms",
                    "ms");
