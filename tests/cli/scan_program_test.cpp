@@ -3,12 +3,11 @@
 
 #include "cli_test_support.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamrack::cli {
 namespace {
@@ -46,7 +45,12 @@ TEST(ScanProgram, SearchesAPipeOnStandardInput) {
 
 TEST(ScanProgram, FailuresGoToStandardErrorWithStatus2) {
     const auto result = runProgram({"5", "/no/such/file"});
+#ifdef _WIN32
+    // Windows tells a missing folder on the way from a missing file.
+    EXPECT_EQ(result.err, "tamrack-scan: /no/such/file: Error 76- Path not found\n");
+#else
     EXPECT_EQ(result.err, "tamrack-scan: /no/such/file: Error 53- File not found\n");
+#endif
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(runProgram({"", "/no/such/file"}).err, "tamrack-scan: Enter data to find first!\n");
 }
@@ -71,17 +75,10 @@ TEST(ScanProgram, FindsHitsAboveFourGiB) {
 #endif
     const TempFolder folder;
     const std::string path = folder.path() + "/sparse.img";
-    constexpr off_t FourGiB = off_t{1} << 32;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const bool made = ::ftruncate(fd, FourGiB + 65536) == 0 &&
-                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB - 1) == 3 &&
-                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB + 12345) == 3;
-    struct stat info {};
-    ::fstat(fd, &info);
-    ::close(fd);
-    ASSERT_TRUE(made);
-    if (info.st_blocks * 512 > (off_t{64} << 20)) {
+    constexpr std::uint64_t FourGiB = std::uint64_t{1} << 32;
+    ASSERT_TRUE(test_files::WriteSparseFile(
+        path, FourGiB + 65536, {{FourGiB - 1, "\x13\x24\x35"}, {FourGiB + 12345, "\x13\x24\x35"}}));
+    if (test_files::AllocatedBytes(path) > (std::uint64_t{64} << 20)) {
         GTEST_SKIP() << "this file system does not keep files sparse";
     }
     const auto result = runProgram({"345", path});

@@ -21,6 +21,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -107,6 +108,18 @@ inline bool HolesAreReported(const std::string& path) {
     return answered && allocated < static_cast<std::uint64_t>(size.QuadPart);
 }
 
+// The bytes the file takes on its disk.
+inline std::uint64_t AllocatedBytes(const std::string& path) {
+    if (RunsUnderWine()) {
+        // Wine gives the length here; its files live on the Linux file system, which keeps the
+        // holes that SetEndOfFile leaves.
+        return 0;
+    }
+    DWORD high = 0;
+    const DWORD low = GetCompressedFileSizeW(Wide(path).c_str(), &high);
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
 // Sets the file's length, while others have it open (with sharing, as a reader does).
 inline bool Truncate(const std::string& path, std::uint64_t length) {
     const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
@@ -168,6 +181,11 @@ inline bool HolesAreReported(const std::string& path) {
     const off_t end = ::lseek(fd, 0, SEEK_END);
     ::close(fd);
     return hole >= 0 && hole < end;
+}
+
+inline std::uint64_t AllocatedBytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
 }
 
 inline bool Truncate(const std::string& path, std::uint64_t length) {
