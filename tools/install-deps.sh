@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2 clang-format desktop-file-utils
     clang-14 libclang-rt-14-dev llvm-14
+    g++-mingw-w64-x86-64 wine wine64 googletest
     "$@"
 )
 

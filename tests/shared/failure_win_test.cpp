@@ -28,7 +28,10 @@ TEST_P(FailureFromWindowsErrorTest, MapsOntoTheNumbering) {
     EXPECT_EQ(FailureFromWindowsError(row.error), MakeFailure(row.number));
     // The output's errors travel as errno values; they must come out as the same failure.
     const int errnoValue = ErrnoFromWindowsError(row.error);
-    if (row.number != FailureNumber::DiskNotReady) { // no errno for it on Windows: 57 instead
+    // No errno value stands for these two (a missing medium; a read past the end), so they
+    // cannot be written errors anyway.
+    if (row.number != FailureNumber::DiskNotReady &&
+        row.number != FailureNumber::InputPastEndOfFile) {
         EXPECT_EQ(FailureFromErrno(errnoValue).number, row.number) << "errno " << errnoValue;
     }
 }
