@@ -9,11 +9,11 @@
 namespace tamrack {
 
 // Opens a file for reading only and returns its descriptor (on Windows a C runtime descriptor
-// that owns the file's handle), which the caller closes. Only a
-// regular file opens: a folder, device, FIFO or socket fails with 75 (a device or FIFO reports
-// length 0 and must never be taken for an empty file), a missing file with 53, an empty name
-// with 52. Opening never blocks, even on a FIFO without a writer. `length` receives the file's
-// length when it opened.
+// that owns the file's handle), which the caller closes. Only a regular file opens: a folder,
+// device, FIFO or socket fails with 75 (a device or FIFO reports length 0 and must never be
+// taken for an empty file), a missing file with 53 (76 on Windows when a folder on the way is
+// missing), an empty name with 52. Opening never blocks, even on a FIFO without a writer.
+// `length` receives the file's length when it opened.
 int OpenRegularFileForReading(const std::string& path, std::uint64_t* length = nullptr);
 
 // The file being searched, read from its start to its end in pieces: the one reader that the
