@@ -39,7 +39,9 @@ std::string TempFolder::write(const std::string& name,
 
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
     const std::string path = m_path + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // As UTF-8, so that Windows does not take the name through its ANSI code page.
+    std::ofstream out(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())),
+                      std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);

@@ -55,6 +55,26 @@ TEST(ScanProgram, FailuresGoToStandardErrorWithStatus2) {
     EXPECT_EQ(runProgram({"", "/no/such/file"}).err, "tamrack-scan: Enter data to find first!\n");
 }
 
+// Digits and file names outside any 8-bit code page reach the program whole: on Windows they
+// travel as UTF-16 and are read by wmain, not through the ANSI code page.
+TEST(ScanProgram, ArgumentsOutsideTheCodePageSurvive) {
+    const TempFolder folder;
+    // é, two CJK characters and a character above U+FFFF.
+    const std::string name = "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80.bin";
+    const std::string file = folder.write(name, hexBytes("30 31 40 00 01 0A"));
+    // é is no digit and counts as 0.
+    EXPECT_EQ(runProgram({"\xC3\xA9"
+                          "1",
+                          file})
+                  .out,
+              "0-  3031\n3-  0001\n");
+    // A character above U+FFFF is two characters in the search box: two 0 digits.
+    const auto result = runProgram({"\xF0\x9F\x98\x80"
+                                    "1",
+                                    file, file});
+    EXPECT_EQ(result.out, file + ":2-  400001\n" + file + ":2-  400001\n") << result.err;
+}
+
 // A reader that has gone (head, a closed pager) ends the program at once, without a message
 // and without claiming success.
 TEST(ScanProgram, EndsQuietlyWhenTheReaderGoes) {
