@@ -13,12 +13,16 @@ cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DTAMRACK_BUILD_GUI=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_WERROR=ON
 
-# One Wine prefix for the whole run, in the build folder; its server is ended when we are done,
-# however the run ends.
+# One Wine prefix for the whole run, in the build folder (the toolchain file points the tests at
+# it), with one server that stays up until the run ends, however it ends: a server that quits
+# when idle can take a test program starting at that moment down with it.
 export WINEDEBUG=-all
 export WINEPREFIX
 WINEPREFIX="$(cd "$build" && pwd)/wine-prefix"
+mkdir -p "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineserver -p
+wineboot --init >/dev/null 2>&1
 
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
