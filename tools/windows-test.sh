@@ -14,15 +14,18 @@ cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
     -DTAMRACK_BUILD_GUI=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_WERROR=ON
 
 # One Wine prefix for the whole run, in the build folder (the toolchain file points the tests at
-# it), with one server that stays up until the run ends, however it ends: a server that quits
-# when idle can take a test program starting at that moment down with it.
+# it); its server is ended when we are done, however the run ends.
 export WINEDEBUG=-all
 export WINEPREFIX
 WINEPREFIX="$(cd "$build" && pwd)/wine-prefix"
-mkdir -p "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineserver -p
-wineboot --init >/dev/null 2>&1
 
 cmake --build "$build" -j2
+
+# For the tests, one server that stays up until the end: a server that quits when idle can take
+# a test program starting at that moment down with it. Wine's own background programs start
+# here, apart from the tests, or they would hold a test's output open for as long as they live.
+wineserver -w
+wineserver -p
+wineboot --init >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
