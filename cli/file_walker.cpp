@@ -11,6 +11,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// std::filesystem speaks the system's own encoding: bytes on POSIX, UTF-16 on Windows, where the
+// program's paths are UTF-8 (a narrow path there would be read in the ANSI code page).
+fs::path systemPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(std::u8string(path.begin(), path.end()));
+#else
+    return fs::path(path);
+#endif
+}
+
+std::string programName(const fs::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.native();
+#endif
+}
+
+} // namespace
+
+namespace {
+
 std::string failureReport(const std::string& name, const std::error_code& error) {
     return name + ": " + ErrorReportText(FailureFromErrno(error.value()));
 }
@@ -36,7 +59,7 @@ bool FileWalker::fileItem(const std::string& path, bool withPrefix, ScanItem& it
     item.withPrefix = withPrefix;
     if (m_wantSizes && path != "-") {
         std::error_code ignored;
-        const auto size = fs::file_size(path, ignored);
+        const auto size = fs::file_size(systemPath(path), ignored);
         item.size = ignored ? 0 : static_cast<std::uint64_t>(size);
     }
     return true;
@@ -48,12 +71,12 @@ bool FileWalker::enterFolder(const std::string& path, ScanItem& item) {
     std::error_code error;
     // std::filesystem reports each entry's own type from the folder listing itself on Linux,
     // so walking a tree costs no stat per file unless links are followed.
-    fs::directory_iterator it(path, error);
+    fs::directory_iterator it(systemPath(path), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code typeError;
         const fs::file_type type = it->symlink_status(typeError).type();
         folder.entries.push_back(
-            {it->path().filename().native(), typeError ? fs::file_type::unknown : type});
+            {programName(it->path().filename()), typeError ? fs::file_type::unknown : type});
     }
     if (error) {
         // What was listed before a failure part way is still searched; the failure is reported
@@ -71,7 +94,7 @@ bool FileWalker::enterFolder(const std::string& path, ScanItem& item) {
 bool FileWalker::encloses(const std::string& folder) const {
     for (const Folder& outer : m_folders) {
         std::error_code ignored;
-        if (fs::equivalent(outer.path, folder, ignored)) {
+        if (fs::equivalent(systemPath(outer.path), systemPath(folder), ignored)) {
             return true;
         }
     }
@@ -88,7 +111,7 @@ bool FileWalker::next(ScanItem& item) {
             std::error_code error;
             // An operand that is a link to a folder is followed even without -L, as the user
             // named it.
-            if (m_recursive && operand != "-" && fs::is_directory(operand, error)) {
+            if (m_recursive && operand != "-" && fs::is_directory(systemPath(operand), error)) {
                 if (enterFolder(operand, item)) {
                     return true;
                 }
@@ -109,7 +132,7 @@ bool FileWalker::next(ScanItem& item) {
                 continue;
             }
             std::error_code error;
-            type = fs::status(path, error).type();
+            type = fs::status(systemPath(path), error).type();
             if (error) {
                 // A link to nothing, or a chain of links without end.
                 item = ScanItem{};
@@ -126,7 +149,7 @@ bool FileWalker::next(ScanItem& item) {
         } else if (type == fs::file_type::unknown) {
             // A file system that does not give types in its listing.
             std::error_code error;
-            type = fs::symlink_status(path, error).type();
+            type = fs::symlink_status(systemPath(path), error).type();
             if (type == fs::file_type::symlink) {
                 --folder.next;
                 folder.entries[folder.next].type = type;

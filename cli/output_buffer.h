@@ -60,5 +60,8 @@ private:
 // Writes all of `text` to `fd`, waiting out interruptions and a non-blocking descriptor.
 // Returns 0 or the errno of the failure.
 int WriteAll(int fd, std::string_view text);
+// Readies a descriptor for blocks of `capacity` bytes (on Linux, a pipe is made to hold one);
+// nothing fails here, as it changes only the speed.
+void PrepareOutput(int fd, std::size_t capacity);
 
 } // namespace tamrack::cli

@@ -68,8 +68,10 @@ std::int32_t numberForErrno(int errnoValue) {
     case ENXIO:
     case ENODEV:
         return FailureNumber::DeviceUnavailable;
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
         return FailureNumber::DiskNotReady;
+#endif
     default:
         return FailureNumber::PathFileAccessError;
     }

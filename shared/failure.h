@@ -39,6 +39,15 @@ Failure MakeFailure(std::int32_t number);
 // The failure for an errno value, mapped onto the numbering above.
 Failure FailureFromErrno(int errnoValue);
 
+#ifdef _WIN32
+// The failure for a Windows error code (GetLastError), mapped onto the numbering above.
+Failure FailureFromWindowsError(std::uint32_t windowsError);
+[[noreturn]] void ThrowWindowsError(std::uint32_t windowsError);
+// An errno value that stands for the same failure, for the interfaces that carry errno values
+// on every system (the command line's output errors); EPIPE for a reader that has gone.
+int ErrnoFromWindowsError(std::uint32_t windowsError);
+#endif
+
 // "Error 53- File not found": the word, the number with its sign position (a blank for zero and
 // positive numbers, "-" for negative ones), "- " and the text.
 std::string ErrorReportText(const Failure& failure);

@@ -5,12 +5,13 @@
 
 #include "cli/scan_command.h"
 #include "shared/searched_file.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace tamrack::cli {
@@ -42,12 +43,10 @@ TEST_F(ChangingFileTest, BytesAddedWhileTheFileIsReadAreNeverReported) {
     const std::string path = folder.write("grows.bin", std::string(64, '\x11'));
     SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t offset) {
         if (offset == 0) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-            const std::string more(4096, '\x11');
-            const bool wrote =
-                ::write(fd, more.data(), more.size()) == 4096 && ::ftruncate(fd, 1 << 20) == 0;
-            ::close(fd);
-            return wrote ? 0 : EBADF;
+            const int fd = test_files::OpenForTest(path, O_WRONLY | O_APPEND);
+            const bool wrote = test_files::WriteTo(fd, std::string(4096, '\x11')) == 4096;
+            test_files::CloseFd(fd);
+            return wrote && test_files::Truncate(path, 1 << 20) ? 0 : EBADF;
         }
         return 0;
     });
@@ -55,7 +54,7 @@ TEST_F(ChangingFileTest, BytesAddedWhileTheFileIsReadAreNeverReported) {
         const auto result = runCommand({"--count", "--chunk-size=16", digits, path});
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, digits == "00" ? "0\n" : "63\n") << digits;
-        ASSERT_EQ(::truncate(path.c_str(), 64), 0);
+        ASSERT_TRUE(test_files::Truncate(path, 64));
     }
 }
 
@@ -63,7 +62,7 @@ TEST_F(ChangingFileTest, AFileThatShrinksReportsError62AndKeepsItsLines) {
     const TempFolder folder;
     const std::string path = folder.write("shrinks.bin", std::string(64, '\x03'));
     SearchedFile::SetReadFaultHookForTesting([&](std::uint64_t offset) {
-        return offset == 16 && ::truncate(path.c_str(), 20) != 0 ? EBADF : 0;
+        return offset == 16 && !test_files::Truncate(path, 20) ? EBADF : 0;
     });
     const auto result = runCommand({"--chunk-size=16", "3", path});
     EXPECT_EQ(result.status, ExitTrouble);
@@ -82,14 +81,14 @@ TEST_F(ChangingFileTest, AnInputThatIsTheOutputIsSkipped) {
     const std::string data = folder.write("data.bin", std::string(4, '\x00'));
     const std::string outPath = folder.write("out.txt", "");
     const std::string errPath = folder.path() + "/err";
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = test_files::OpenForTest(outPath, O_WRONLY | O_APPEND);
+    const int err = test_files::OpenForTest(errPath, O_WRONLY | O_CREAT | O_TRUNC);
+    const int in = test_files::OpenForTest(test_files::NullDevice, O_RDONLY);
     const std::vector<std::string> arguments{"0", data, outPath};
     const int status = RunScanCommand(arguments, ScanStreams{in, out, err});
-    ::close(in);
-    ::close(out);
-    ::close(err);
+    test_files::CloseFd(in);
+    test_files::CloseFd(out);
+    test_files::CloseFd(err);
     EXPECT_EQ(status, ExitTrouble);
     EXPECT_EQ(readWholeFile(errPath),
               "tamrack-scan: " + outPath + ": input file is also the output\n");

@@ -4,20 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include "tests/support/test_files.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <iterator>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tamrack::cli::testing {
 
@@ -31,13 +24,8 @@ std::vector<std::uint8_t> hexBytes(const std::string& text) {
     return bytes;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = ::testing::TempDir() + "tamrack-scan-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = pattern;
-}
+TempFolder::TempFolder()
+    : m_path(test_files::MakeFolder(::testing::TempDir(), "tamrack-scan-").string()) {}
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
@@ -51,7 +39,9 @@ std::string TempFolder::write(const std::string& name,
 
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
     const std::string path = m_path + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // As UTF-8, so that Windows does not take the name through its ANSI code page.
+    std::ofstream out(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())),
+                      std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -94,120 +84,14 @@ RunResult runCommand(const std::vector<std::string>& arguments, const std::strin
     const std::string inputPath = streams.write("input", input);
     const std::string outPath = streams.path() + "/out";
     const std::string errPath = streams.path() + "/err";
-    const int in = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = test_files::OpenForTest(inputPath, O_RDONLY);
+    const int out = test_files::OpenForTest(outPath, O_WRONLY | O_CREAT | O_TRUNC);
+    const int err = test_files::OpenForTest(errPath, O_WRONLY | O_CREAT | O_TRUNC);
     RunResult result;
     result.status = RunScanCommand(arguments, ScanStreams{in, out, err});
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
-}
-
-RunResult runProgram(const std::vector<std::string>& arguments, const std::string& input,
-                     ProgramOutput output) {
-    const TempFolder streams;
-    const std::string outPath = streams.path() + "/out";
-    const std::string errPath = streams.path() + "/err";
-    int inputPipe[2];
-    int outputPipe[2];
-    if (::pipe2(inputPipe, O_CLOEXEC) != 0 || ::pipe2(outputPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    // Only the program holds the writing end; nobody will ever read.
-    ::close(outputPipe[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
-    if (output == ProgramOutput::ClosedPipe) {
-        posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (auto& argument : argv) {
-        argvPointers.push_back(argument.data());
-    }
-    argvPointers.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, argvPointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(inputPipe[0]);
-    ::close(outputPipe[1]);
-    if (spawned != 0) {
-        ::close(inputPipe[1]);
-        throw std::runtime_error("cannot start " TAMRACK_SCAN_PROGRAM);
-    }
-    // The program may stop reading early; our own SIGPIPE must not end the test.
-    const auto oldHandler = ::signal(SIGPIPE, SIG_IGN);
-    std::size_t done = 0;
-    while (done < input.size()) {
-        const ssize_t written = ::write(inputPipe[1], input.data() + done, input.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    ::close(inputPipe[1]);
-    ::signal(SIGPIPE, oldHandler);
-    int waitStatus = 0;
-    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
-}
-
-RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& arguments) {
-    const TempFolder streams;
-    const std::string outPath = streams.path() + "/out";
-    const std::string errPath = streams.path() + "/err";
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (auto& argument : argv) {
-        argvPointers.push_back(argument.data());
-    }
-    argvPointers.push_back(nullptr);
-    const bool drop = ::geteuid() == 0;
-    // Only async-signal-safe calls between fork and exec: this process has threads.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-            (drop && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))) {
-            ::_exit(127);
-        }
-        ::execv(TAMRACK_SCAN_PROGRAM, argvPointers.data());
-        ::_exit(127);
-    }
-    ::close(in);
-    ::close(out);
-    ::close(err);
-    if (child < 0) {
-        throw std::runtime_error("fork failed");
-    }
-    int waitStatus = 0;
-    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    test_files::CloseFd(in);
+    test_files::CloseFd(out);
+    test_files::CloseFd(err);
     result.out = readWholeFile(outPath);
     result.err = readWholeFile(errPath);
     return result;

@@ -47,7 +47,8 @@ enum class ProgramOutput {
 };
 
 // Runs the built tamrack-scan program with `input` written to its standard input through a
-// pipe. The status is the exit status, or 128 + the signal that ended it.
+// pipe. The status is the exit status, or 128 + the signal that ended it. One implementation
+// per system (cli_test_support_posix.cpp, cli_test_support_win.cpp).
 RunResult runProgram(const std::vector<std::string>& arguments, const std::string& input = {},
                      ProgramOutput output = ProgramOutput::File);
 

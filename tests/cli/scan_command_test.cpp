@@ -4,6 +4,7 @@
 #include "search/match_line.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace tamrack::cli {
 namespace {
@@ -125,9 +128,14 @@ TEST(ScanCommand, SearchesTheRemainingFilesAfterAFailure) {
     const std::string empty = folder.write("empty", std::string());
     const std::string shortFile = folder.write("short", hexBytes("11"));
     const std::string missing = folder.path() + "/missing";
+#ifdef _WIN32
+    // A device must be refused, not read.
+    const std::string fifo = "NUL";
+#else
     // A FIFO without a writer must be refused, not waited on.
     const std::string fifo = folder.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const auto result =
         runCommand({"11", first, missing, folder.path(), empty, fifo, shortFile, "", last});
     EXPECT_EQ(result.out, first + ":0-  1111\n" + first + ":1-  1111\n" + last + ":1-  1111\n");
@@ -221,15 +229,12 @@ TEST(ScanCommand, ReadsTheHolesOfASparseFileAsZeros) {
         bytes[edge - 1] = 0x0A;
     }
     const std::string path = folder.path() + "/sparse";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    bool written = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    std::vector<std::pair<std::uint64_t, std::string>> dataBlocks;
     for (const std::size_t block : {1, 3, 4}) {
-        written = written && ::pwrite(fd, bytes.data() + block * Block, Block,
-                                      static_cast<off_t>(block * Block)) == Block;
+        const auto* start = reinterpret_cast<const char*>(bytes.data()) + block * Block;
+        dataBlocks.emplace_back(block * Block, std::string(start, Block));
     }
-    ::close(fd);
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(test_files::WriteSparseFile(path, bytes.size(), dataBlocks));
     const std::string edgeHits = wholeBufferOutput(bytes, u"0A0");
     // Hole then data, and data then hole, at each edge of the data blocks.
     for (const char* line : {"3FFF-  000A00", "7FFE-  000A00", "BFFF-  000A00", "13FFE-  000A00"}) {
@@ -275,16 +280,18 @@ TEST(ScanCommand, RefusesEmptyDigitsBeforeLookingAtFiles) {
 TEST(ScanCommand, ReportsAnOutputThatCannotBeWritten) {
     const TempFolder folder;
     const std::string file = folder.write("zeros", std::string(1000, '\0'));
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    // Windows has no device that is always full, and Wine cannot show a full disk: there the
+    // mapping of ERROR_DISK_FULL is tested alone (failure_win_test.cpp).
+    const int full = test_files::OpenForTest("/dev/full", O_WRONLY);
     if (full < 0) {
         GTEST_SKIP() << "no /dev/full";
     }
     const std::string errPath = folder.path() + "/err";
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = test_files::OpenForTest(errPath, O_WRONLY | O_CREAT | O_TRUNC);
     const std::vector<std::string> arguments{"0", file};
     const int status = RunScanCommand(arguments, ScanStreams{-1, full, err});
-    ::close(full);
-    ::close(err);
+    test_files::CloseFd(full);
+    test_files::CloseFd(err);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(testing::readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
 }
@@ -296,15 +303,15 @@ TEST(ScanCommand, ReportsAnOutputThatCannotBeWrittenFromParallelSearches) {
     for (int i = 0; i < 12; ++i) {
         arguments.push_back(folder.write("zeros" + std::to_string(i), std::string(200'000, '\0')));
     }
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int full = test_files::OpenForTest("/dev/full", O_WRONLY);
     if (full < 0) {
         GTEST_SKIP() << "no /dev/full";
     }
     const std::string errPath = folder.path() + "/err";
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = test_files::OpenForTest(errPath, O_WRONLY | O_CREAT | O_TRUNC);
     const int status = RunScanCommand(arguments, ScanStreams{-1, full, err});
-    ::close(full);
-    ::close(err);
+    test_files::CloseFd(full);
+    test_files::CloseFd(err);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(testing::readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
 }

@@ -3,12 +3,11 @@
 
 #include "cli_test_support.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamrack::cli {
 namespace {
@@ -45,9 +44,34 @@ TEST(ScanProgram, SearchesAPipeOnStandardInput) {
 
 TEST(ScanProgram, FailuresGoToStandardErrorWithStatus2) {
     const auto result = runProgram({"5", "/no/such/file"});
+#ifdef _WIN32
+    // Windows tells a missing folder on the way from a missing file.
+    EXPECT_EQ(result.err, "tamrack-scan: /no/such/file: Error 76- Path not found\n");
+#else
     EXPECT_EQ(result.err, "tamrack-scan: /no/such/file: Error 53- File not found\n");
+#endif
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(runProgram({"", "/no/such/file"}).err, "tamrack-scan: Enter data to find first!\n");
+}
+
+// Digits and file names outside any 8-bit code page reach the program whole: on Windows they
+// travel as UTF-16 and are read by wmain, not through the ANSI code page.
+TEST(ScanProgram, ArgumentsOutsideTheCodePageSurvive) {
+    const TempFolder folder;
+    // é, two CJK characters and a character above U+FFFF.
+    const std::string name = "caf\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80.bin";
+    const std::string file = folder.write(name, hexBytes("30 31 40 00 01 0A"));
+    // é is no digit and counts as 0.
+    EXPECT_EQ(runProgram({"\xC3\xA9"
+                          "1",
+                          file})
+                  .out,
+              "0-  3031\n3-  0001\n");
+    // A character above U+FFFF is two characters in the search box: two 0 digits.
+    const auto result = runProgram({"\xF0\x9F\x98\x80"
+                                    "1",
+                                    file, file});
+    EXPECT_EQ(result.out, file + ":2-  400001\n" + file + ":2-  400001\n") << result.err;
 }
 
 // A reader that has gone (head, a closed pager) ends the program at once, without a message
@@ -78,17 +102,10 @@ TEST(ScanProgram, FindsHitsAboveFourGiB) {
 #endif
     const TempFolder folder;
     const std::string path = folder.path() + "/sparse.img";
-    constexpr off_t FourGiB = off_t{1} << 32;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const bool made = ::ftruncate(fd, FourGiB + 65536) == 0 &&
-                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB - 1) == 3 &&
-                      ::pwrite(fd, "\x13\x24\x35", 3, FourGiB + 12345) == 3;
-    struct stat info {};
-    ::fstat(fd, &info);
-    ::close(fd);
-    ASSERT_TRUE(made);
-    if (info.st_blocks * 512 > (off_t{64} << 20)) {
+    constexpr std::uint64_t FourGiB = std::uint64_t{1} << 32;
+    ASSERT_TRUE(test_files::WriteSparseFile(
+        path, FourGiB + 65536, {{FourGiB - 1, "\x13\x24\x35"}, {FourGiB + 12345, "\x13\x24\x35"}}));
+    if (test_files::AllocatedBytes(path) > (std::uint64_t{64} << 20)) {
         GTEST_SKIP() << "this file system does not keep files sparse";
     }
     const auto result = runProgram({"345", path});

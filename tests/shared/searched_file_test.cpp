@@ -1,6 +1,7 @@
 #include "shared/searched_file.h"
 
 #include "shared/failure.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace tamrack {
 namespace {
@@ -22,9 +26,7 @@ namespace fs = std::filesystem;
 class SearchedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamrack-file-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = test_files::MakeFolder(fs::temp_directory_path(), "tamrack-file-");
     }
     void TearDown() override {
         SearchedFile::SetReadFaultHookForTesting({});
@@ -68,15 +70,6 @@ struct SparseLayout {
     std::vector<std::pair<std::uint64_t, std::string>> data;
 };
 
-bool holesAreReported(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    struct stat info {};
-    ::fstat(fd, &info);
-    ::close(fd);
-    return hole >= 0 && hole < info.st_size;
-}
-
 TEST_F(SearchedFileTest, ReadsTheWholeFile) {
     const auto path = write("a.bin", std::string("\x00\x13\x24\xFF", 4));
     EXPECT_EQ(SearchedFile::LengthByName(path), 4u);
@@ -96,18 +89,12 @@ TEST_P(SparseReadTest, HolesReadAsZerosWithoutBeingRead) {
     const SparseLayout& layout = GetParam();
     const auto path = (m_dir / "sparse.bin").string();
     std::string expected(layout.length, '\0');
-    {
-        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(layout.length)), 0);
-        for (const auto& [offset, bytes] : layout.data) {
-            ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-                      static_cast<ssize_t>(bytes.size()));
-            expected.replace(offset, bytes.size(), bytes);
-        }
-        ::close(fd);
+    ASSERT_TRUE(test_files::WriteSparseFile(path, layout.length, layout.data));
+    for (const auto& [offset, bytes] : layout.data) {
+        expected.replace(offset, bytes.size(), bytes);
     }
-    const bool skipsHoles = holesAreReported(path);
+    // Where the file system reports no holes (Wine, FAT), the same bytes come from plain reads.
+    const bool skipsHoles = test_files::HolesAreReported(path);
     for (const std::size_t pieceSize :
          {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
         std::uint64_t bytesAskedFor = 0;
@@ -150,7 +137,7 @@ TEST_F(SearchedFileTest, BytesAppendedAfterOpeningAreNotRead) {
     for (const bool holeAtEnd : {false, true}) {
         const auto path = write("grows.bin", std::string(100, '\x11'));
         if (holeAtEnd) {
-            ASSERT_EQ(truncate(path.c_str(), 3 << 20), 0);
+            ASSERT_TRUE(test_files::Truncate(path, 3 << 20));
         }
         SearchedFile file;
         file.open(path);
@@ -166,13 +153,16 @@ TEST_F(SearchedFileTest, BytesAppendedAfterOpeningAreNotRead) {
 }
 
 TEST_F(SearchedFileTest, RefusesWhatIsNotARegularFile) {
+    EXPECT_EQ(openFailure(m_dir.string()), FailureNumber::PathFileAccessError) << "a folder";
+    EXPECT_EQ(openFailure(""), FailureNumber::BadFileName);
+    EXPECT_EQ(openFailure((m_dir / "missing").string()), FailureNumber::FileNotFound);
+#ifndef _WIN32
+    // Windows has devices and pipes of its own; searched_file_win_test.cpp tries those.
     const auto fifo = (m_dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(openFailure(fifo), FailureNumber::PathFileAccessError) << "a FIFO must not block";
-    EXPECT_EQ(openFailure(m_dir.string()), FailureNumber::PathFileAccessError) << "a folder";
     EXPECT_EQ(openFailure("/dev/zero"), FailureNumber::PathFileAccessError) << "a device";
-    EXPECT_EQ(openFailure(""), FailureNumber::BadFileName);
-    EXPECT_EQ(openFailure((m_dir / "missing").string()), FailureNumber::FileNotFound);
+#endif
 }
 
 TEST_F(SearchedFileTest, LengthByNameFailsForAMissingFileAndAnEmptyPath) {
@@ -185,7 +175,12 @@ TEST_F(SearchedFileTest, LengthByNameFailsForAMissingFileAndAnEmptyPath) {
         }
     };
     EXPECT_EQ(numberOf((m_dir / "missing").string()), 53);
+#ifdef _WIN32
+    // Windows tells a missing folder on the way from a missing file.
+    EXPECT_EQ(numberOf((m_dir / "nofolder" / "x").string()), 76);
+#else
     EXPECT_EQ(numberOf((m_dir / "nofolder" / "x").string()), 53);
+#endif
     EXPECT_EQ(numberOf(""), 52);
     EXPECT_FALSE(fs::exists(m_dir / "missing")) << "asking the length creates nothing";
 }
@@ -196,7 +191,7 @@ TEST_F(SearchedFileTest, AFileThatShrankAfterOpeningFailsInsteadOfReadingGarbage
     file.open(path);
     std::uint8_t piece[8];
     ASSERT_EQ(file.read(piece, sizeof piece), sizeof piece);
-    ASSERT_EQ(truncate(path.c_str(), 10), 0);
+    ASSERT_TRUE(test_files::Truncate(path, 10));
     try {
         readToEnd(file, sizeof piece);
         FAIL() << "read a truncated file as if whole";
@@ -206,33 +201,32 @@ TEST_F(SearchedFileTest, AFileThatShrankAfterOpeningFailsInsteadOfReadingGarbage
 }
 
 TEST_F(SearchedFileTest, ASparseFileThatShrankFailsInsteadOfGivingZeros) {
-    const auto path = write("sparse-shrinks.bin", "x");
-    ASSERT_EQ(truncate(path.c_str(), 4 << 20), 0);
+    const auto path = (m_dir / "sparse-shrinks.bin").string();
+    ASSERT_TRUE(test_files::WriteSparseFile(path, 4 << 20, {{0, "x"}}));
     SearchedFile file;
     file.open(path);
     std::uint8_t piece[16];
     ASSERT_GE(file.read(piece, sizeof piece), 1u);
-    ASSERT_EQ(truncate(path.c_str(), 1), 0);
+    ASSERT_TRUE(test_files::Truncate(path, 1));
     EXPECT_THROW(readToEnd(file, 1 << 20), FailureError);
 }
 
 TEST_F(SearchedFileTest, AStreamIsReadToItsEnd) {
     int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_TRUE(test_files::MakePipe(ends));
     const std::string sent(100'000, '\x42');
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        const bool ok =
-            ::write(ends[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size());
-        _exit(ok ? 0 : 1);
-    }
-    ::close(ends[1]);
+    // More than the pipe holds, so the reader sees it arrive in parts and then its end.
+    std::thread writer([&] {
+        test_files::WriteTo(ends[1], sent);
+        test_files::CloseFd(ends[1]);
+    });
     SearchedFile file;
     file.openStream(ends[0]);
     EXPECT_EQ(readToEnd(file, 3000), sent);
     file.close();
-    EXPECT_EQ(::close(ends[0]), 0) << "a stream's descriptor belongs to whoever handed it over";
-    ::waitpid(writer, nullptr, 0);
+    writer.join();
+    EXPECT_EQ(test_files::CloseFd(ends[0]), 0)
+        << "a stream's descriptor belongs to whoever handed it over";
 }
 
 TEST_F(SearchedFileTest, KnowsWhenTheOutputIsTheFileItself) {
@@ -240,15 +234,17 @@ TEST_F(SearchedFileTest, KnowsWhenTheOutputIsTheFileItself) {
     const auto other = write("other.txt", "0000");
     SearchedFile file;
     file.open(path);
-    const int same = ::open(path.c_str(), O_WRONLY | O_APPEND);
-    const int different = ::open(other.c_str(), O_WRONLY | O_APPEND);
-    const int device = ::open("/dev/null", O_WRONLY);
+    const int same = test_files::OpenForTest(path, O_WRONLY | O_APPEND);
+    const int different = test_files::OpenForTest(other, O_WRONLY | O_APPEND);
+    const int device = test_files::OpenForTest(test_files::NullDevice, O_WRONLY);
+    ASSERT_GE(same, 0);
+    ASSERT_GE(device, 0);
     EXPECT_TRUE(file.isSameFileAs(same));
     EXPECT_FALSE(file.isSameFileAs(different));
     EXPECT_FALSE(file.isSameFileAs(device));
-    ::close(same);
-    ::close(different);
-    ::close(device);
+    test_files::CloseFd(same);
+    test_files::CloseFd(different);
+    test_files::CloseFd(device);
 }
 
 TEST_F(SearchedFileTest, AnInjectedReadFaultReachesTheCaller) {
@@ -276,7 +272,7 @@ TEST_F(SearchedFileTest, ReadsAtAnOffsetUpToTheFilesEnd) {
     EXPECT_EQ(file.readAt(8, into), 2u) << "the file ends after two bytes";
     EXPECT_EQ(file.readAt(10, into), 0u);
     EXPECT_EQ(file.readAt(std::uint64_t{1} << 40, into), 0u);
-    ASSERT_EQ(truncate(path.c_str(), 5), 0);
+    ASSERT_TRUE(test_files::Truncate(path, 5));
     EXPECT_EQ(file.readAt(3, into), 2u) << "read as the file is now, not as it was opened";
     SearchedFile::SetReadFaultHookForTesting([](std::uint64_t at) { return at == 1 ? EIO : 0; });
     try {

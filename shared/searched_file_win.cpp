@@ -1,0 +1,329 @@
+// The Windows twin of searched_file_posix.cpp: the same reader over Win32 handles. The handle of
+// a named file lives in a C runtime descriptor, so that the class and its callers (the command
+// line's streams) speak of descriptors on both systems.
+
+#include "searched_file.h"
+
+#include "failure.h"
+#include "native_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <utility>
+#include <windows.h>
+#include <winioctl.h>
+
+namespace tamrack {
+
+namespace {
+
+SearchedFile::ReadFaultHook& readFaultHook() {
+    static SearchedFile::ReadFaultHook hook;
+    return hook;
+}
+
+// ReadFile counts in 32 bits; a piece never asks for more than this.
+constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
+
+// Others may go on reading, writing, renaming and deleting the file while it is searched, as
+// they may on POSIX: Tamrack must never stand in the way of the program that owns the file.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void checkPathName(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        ThrowFailure(FailureNumber::BadFileName);
+    }
+}
+
+HANDLE handleOf(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+// True for a file of a file system: not a folder, console, NUL, COM port, pipe or raw disk.
+// GetFileType alone says "disk" for a raw disk or volume too, so the file system must also
+// answer for the handle as a file.
+bool isRegularFile(HANDLE handle) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return false;
+    }
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+        return false;
+    }
+    return !standard.Directory &&
+           (basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::uint64_t currentLength(HANDLE handle) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size)) {
+        ThrowWindowsError(GetLastError());
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// Closes the handle unless it has been handed on.
+class HandleOwner {
+public:
+    explicit HandleOwner(HANDLE handle) : m_handle(handle) {}
+    HandleOwner(const HandleOwner&) = delete;
+    HandleOwner& operator=(const HandleOwner&) = delete;
+    ~HandleOwner() {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_handle);
+        }
+    }
+    HANDLE get() const { return m_handle; }
+    HANDLE release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
+
+private:
+    HANDLE m_handle;
+};
+
+// Opens `path` with the sharing above. A folder opens too (backup semantics), so that it is
+// refused as not being a file, as on POSIX, rather than failing as "access denied".
+HANDLE openShared(const std::string& path, DWORD access) {
+    checkPathName(path);
+    const std::wstring native = NativePath(path);
+    const HANDLE handle =
+        CreateFileW(native.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ThrowWindowsError(GetLastError());
+    }
+    return handle;
+}
+
+} // namespace
+
+SearchedFile::~SearchedFile() {
+    close();
+}
+
+std::uint64_t SearchedFile::LengthByName(const std::string& path) {
+    checkPathName(path);
+    const std::wstring native = NativePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &info)) {
+        ThrowWindowsError(GetLastError());
+    }
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+int OpenRegularFileForReading(const std::string& path, std::uint64_t* length) {
+    // Opening a device or a pipe never waits: a pipe without a free instance fails at once.
+    HandleOwner file(openShared(path, GENERIC_READ));
+    if (!isRegularFile(file.get())) {
+        ThrowFailure(FailureNumber::PathFileAccessError);
+    }
+    const std::uint64_t size = currentLength(file.get());
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ThrowFailure(FailureNumber::TooManyFiles);
+    }
+    file.release();
+    if (length != nullptr) {
+        *length = size;
+    }
+    return fd;
+}
+
+void SearchedFile::open(const std::string& path) {
+    close();
+    m_fd = OpenRegularFileForReading(path, &m_length);
+    m_owned = true;
+}
+
+void SearchedFile::openStream(int fd) {
+    close();
+    m_fd = fd;
+    m_stream = true;
+}
+
+bool SearchedFile::isSameFileAs(int fd) const {
+    if (m_fd < 0) {
+        return false;
+    }
+    const HANDLE other = handleOf(fd);
+    // Only a file of a file system can be both: a console that is standard input and output at
+    // once is an ordinary way to type into a filter.
+    if (other == INVALID_HANDLE_VALUE || !isRegularFile(other)) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION mine{};
+    BY_HANDLE_FILE_INFORMATION theirs{};
+    return GetFileInformationByHandle(handleOf(m_fd), &mine) &&
+           GetFileInformationByHandle(other, &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
+    if (m_stream) {
+        return readStream(into, maxBytes);
+    }
+    if (m_offset >= m_length) {
+        return 0;
+    }
+    if (m_offset >= m_zeroEnd && m_offset >= m_dataEnd) {
+        locateData();
+    }
+    maxBytes = std::min(maxBytes, MaxReadSize);
+    if (m_offset < m_zeroEnd) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset));
+        std::memset(into, 0, count);
+        m_offset += count;
+        return count;
+    }
+    const auto want = static_cast<DWORD>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset));
+    if (const auto& hook = readFaultHook()) {
+        if (const int injected = hook(m_offset)) {
+            ThrowErrno(injected);
+        }
+    }
+    // A read at an offset of its own, as pread: the handle's file pointer plays no part.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(m_offset);
+    at.OffsetHigh = static_cast<DWORD>(m_offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(m_fd), into, want, &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF) {
+            ThrowWindowsError(error);
+        }
+        got = 0;
+    }
+    if (got == 0) {
+        // The file has shrunk below the length it had when it was opened.
+        ThrowFailure(FailureNumber::InputPastEndOfFile);
+    }
+    m_offset += got;
+    return got;
+}
+
+std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const std::uint64_t at = byteOffset + done;
+        if (const auto& hook = readFaultHook()) {
+            if (const int injected = hook(at)) {
+                ThrowErrno(injected);
+            }
+        }
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(at);
+        place.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min(into.size() - done, MaxReadSize));
+        if (!ReadFile(handleOf(m_fd), into.data() + done, want, &got, &place)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF) {
+                ThrowWindowsError(error);
+            }
+            got = 0;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void SearchedFile::locateData() {
+    // Only what the file system reports as unallocated inside the length at open is given as
+    // zeros; everything else is read, so a byte that is not in the file is never searched.
+    m_zeroEnd = m_offset;
+    m_dataEnd = m_offset;
+    const HANDLE handle = handleOf(m_fd);
+    FILE_ALLOCATED_RANGE_BUFFER wanted{};
+    wanted.FileOffset.QuadPart = static_cast<LONGLONG>(m_offset);
+    wanted.Length.QuadPart = static_cast<LONGLONG>(m_length - m_offset);
+    FILE_ALLOCATED_RANGE_BUFFER first{};
+    DWORD returned = 0;
+    // One range is enough: the next call starts where it ends. More of them is no failure.
+    const BOOL answered = DeviceIoControl(handle, FSCTL_QUERY_ALLOCATED_RANGES, &wanted,
+                                          sizeof wanted, &first, sizeof first, &returned, nullptr);
+    if (!answered && GetLastError() != ERROR_MORE_DATA) {
+        // A file system that does not know sparse files (FAT, a share, Wine): read what is there.
+        m_dataEnd = m_length;
+        return;
+    }
+    if (returned < sizeof first) {
+        // Nothing allocated from here on: a hole up to the end of the file, or the file has
+        // shrunk to here or below.
+        const std::uint64_t size = currentLength(handle);
+        if (size <= m_offset) {
+            ThrowFailure(FailureNumber::InputPastEndOfFile);
+        }
+        m_zeroEnd = std::min(size, m_length);
+        return;
+    }
+    const auto start = static_cast<std::uint64_t>(first.FileOffset.QuadPart);
+    const std::uint64_t end = start + static_cast<std::uint64_t>(first.Length.QuadPart);
+    if (start > m_offset) {
+        m_zeroEnd = std::min(start, m_length);
+    } else {
+        // A range that ends at or before the offset would be a wrong answer: read the rest.
+        m_dataEnd = end > m_offset ? std::min(end, m_length) : m_length;
+    }
+}
+
+std::size_t SearchedFile::readStream(std::uint8_t* into, std::size_t maxBytes) {
+    const HANDLE handle = handleOf(m_fd);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ThrowFailure(FailureNumber::BadFileName);
+    }
+    DWORD got = 0;
+    if (!ReadFile(handle, into, static_cast<DWORD>(std::min(maxBytes, MaxReadSize)), &got,
+                  nullptr)) {
+        const DWORD error = GetLastError();
+        // The writer of a pipe has closed its end: the stream's ordinary end.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        ThrowWindowsError(error);
+    }
+    m_offset += got;
+    return got;
+}
+
+void SearchedFile::close() noexcept {
+    if (m_fd >= 0 && m_owned) {
+        ::_close(m_fd);
+    }
+    m_fd = -1;
+    m_owned = false;
+    m_stream = false;
+    m_length = 0;
+    m_offset = 0;
+    m_zeroEnd = 0;
+    m_dataEnd = 0;
+}
+
+void SearchedFile::DeleteEmptyFile(const std::string& path) {
+    // The check and the deletion go through one handle, so the file looked at is the file
+    // deleted, whatever takes its name meanwhile.
+    HandleOwner file(openShared(path, DELETE | FILE_READ_ATTRIBUTES));
+    if (!isRegularFile(file.get()) || currentLength(file.get()) != 0) {
+        ThrowFailure(FailureNumber::PathFileAccessError);
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+        ThrowWindowsError(GetLastError());
+    }
+}
+
+void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
+    readFaultHook() = std::move(hook);
+}
+
+} // namespace tamrack
