@@ -69,6 +69,9 @@ public:
     static void SetReadFaultHookForTesting(ReadFaultHook hook);
 
 private:
+    // What differs between systems (searched_file_posix.cpp, searched_file_win.cpp): one read
+    // of at most `byteCount` bytes at an offset, 0 at the file's end, a failure thrown.
+    std::size_t readPieceAt(std::uint64_t byteOffset, std::uint8_t* into, std::size_t byteCount);
     std::size_t readStream(std::uint8_t* into, std::size_t maxBytes);
     // Finds out whether m_offset lies in a hole or in data, and how far that goes.
     void locateData();

@@ -14,11 +14,6 @@ namespace tamrack {
 
 namespace {
 
-SearchedFile::ReadFaultHook& readFaultHook() {
-    static SearchedFile::ReadFaultHook hook;
-    return hook;
-}
-
 // One read call never asks for more than this; Linux caps a read near 2 GiB anyway.
 constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
 
@@ -92,40 +87,13 @@ bool SearchedFile::isSameFileAs(int fd) const {
            S_ISREG(other.st_mode) && mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
-std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
-    if (m_stream) {
-        return readStream(into, maxBytes);
-    }
-    if (m_offset >= m_length) {
-        return 0;
-    }
-    if (m_offset >= m_zeroEnd && m_offset >= m_dataEnd) {
-        locateData();
-    }
-    maxBytes = std::min(maxBytes, MaxReadSize);
-    if (m_offset < m_zeroEnd) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset));
-        std::memset(into, 0, count);
-        m_offset += count;
-        return count;
-    }
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset));
-    if (const auto& hook = readFaultHook()) {
-        if (const int injected = hook(m_offset)) {
-            ThrowErrno(injected);
-        }
-    }
+std::size_t SearchedFile::readPieceAt(std::uint64_t byteOffset, std::uint8_t* into,
+                                      std::size_t byteCount) {
     for (;;) {
-        const ssize_t got = ::pread(m_fd, into, want, static_cast<off_t>(m_offset));
-        if (got > 0) {
-            m_offset += static_cast<std::uint64_t>(got);
+        const ssize_t got =
+            ::pread(m_fd, into, std::min(byteCount, MaxReadSize), static_cast<off_t>(byteOffset));
+        if (got >= 0) {
             return static_cast<std::size_t>(got);
-        }
-        if (got == 0) {
-            // The file has shrunk below the length it had when it was opened.
-            ThrowFailure(FailureNumber::InputPastEndOfFile);
         }
         if (errno != EINTR) {
             ThrowErrno(errno);
@@ -184,31 +152,6 @@ std::size_t SearchedFile::readStream(std::uint8_t* into, std::size_t maxBytes) {
     }
 }
 
-std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const std::uint64_t at = byteOffset + done;
-        if (const auto& hook = readFaultHook()) {
-            if (const int injected = hook(at)) {
-                ThrowErrno(injected);
-            }
-        }
-        const std::size_t want = std::min(into.size() - done, MaxReadSize);
-        const ssize_t got = ::pread(m_fd, into.data() + done, want, static_cast<off_t>(at));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 void SearchedFile::close() noexcept {
     if (m_fd >= 0 && m_owned) {
         ::close(m_fd);
@@ -234,10 +177,6 @@ void SearchedFile::DeleteEmptyFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0) {
         ThrowErrno(errno);
     }
-}
-
-void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
-    readFaultHook() = std::move(hook);
 }
 
 } // namespace tamrack

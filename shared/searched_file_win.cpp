@@ -19,11 +19,6 @@ namespace tamrack {
 
 namespace {
 
-SearchedFile::ReadFaultHook& readFaultHook() {
-    static SearchedFile::ReadFaultHook hook;
-    return hook;
-}
-
 // ReadFile counts in 32 bits; a piece never asks for more than this.
 constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
 
@@ -163,77 +158,22 @@ bool SearchedFile::isSameFileAs(int fd) const {
            mine.nFileIndexLow == theirs.nFileIndexLow;
 }
 
-std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
-    if (m_stream) {
-        return readStream(into, maxBytes);
-    }
-    if (m_offset >= m_length) {
-        return 0;
-    }
-    if (m_offset >= m_zeroEnd && m_offset >= m_dataEnd) {
-        locateData();
-    }
-    maxBytes = std::min(maxBytes, MaxReadSize);
-    if (m_offset < m_zeroEnd) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset));
-        std::memset(into, 0, count);
-        m_offset += count;
-        return count;
-    }
-    const auto want = static_cast<DWORD>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset));
-    if (const auto& hook = readFaultHook()) {
-        if (const int injected = hook(m_offset)) {
-            ThrowErrno(injected);
-        }
-    }
+std::size_t SearchedFile::readPieceAt(std::uint64_t byteOffset, std::uint8_t* into,
+                                      std::size_t byteCount) {
     // A read at an offset of its own, as pread: the handle's file pointer plays no part.
     OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(m_offset);
-    at.OffsetHigh = static_cast<DWORD>(m_offset >> 32);
+    at.Offset = static_cast<DWORD>(byteOffset);
+    at.OffsetHigh = static_cast<DWORD>(byteOffset >> 32);
     DWORD got = 0;
-    if (!ReadFile(handleOf(m_fd), into, want, &got, &at)) {
+    if (!ReadFile(handleOf(m_fd), into, static_cast<DWORD>(std::min(byteCount, MaxReadSize)), &got,
+                  &at)) {
         const DWORD error = GetLastError();
         if (error != ERROR_HANDLE_EOF) {
             ThrowWindowsError(error);
         }
-        got = 0;
+        return 0;
     }
-    if (got == 0) {
-        // The file has shrunk below the length it had when it was opened.
-        ThrowFailure(FailureNumber::InputPastEndOfFile);
-    }
-    m_offset += got;
     return got;
-}
-
-std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const std::uint64_t at = byteOffset + done;
-        if (const auto& hook = readFaultHook()) {
-            if (const int injected = hook(at)) {
-                ThrowErrno(injected);
-            }
-        }
-        OVERLAPPED place{};
-        place.Offset = static_cast<DWORD>(at);
-        place.OffsetHigh = static_cast<DWORD>(at >> 32);
-        DWORD got = 0;
-        const auto want = static_cast<DWORD>(std::min(into.size() - done, MaxReadSize));
-        if (!ReadFile(handleOf(m_fd), into.data() + done, want, &got, &place)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF) {
-                ThrowWindowsError(error);
-            }
-            got = 0;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
-    }
-    return done;
 }
 
 void SearchedFile::locateData() {
@@ -320,10 +260,6 @@ void SearchedFile::DeleteEmptyFile(const std::string& path) {
                                     sizeof disposition)) {
         ThrowWindowsError(GetLastError());
     }
-}
-
-void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
-    readFaultHook() = std::move(hook);
 }
 
 } // namespace tamrack

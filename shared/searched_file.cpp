@@ -1,0 +1,78 @@
+// The reading that both systems share: the holes, the length at open, the fault seam. What
+// differs between systems is in searched_file_posix.cpp and searched_file_win.cpp.
+
+#include "searched_file.h"
+
+#include "failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tamrack {
+
+namespace {
+
+SearchedFile::ReadFaultHook& readFaultHook() {
+    static SearchedFile::ReadFaultHook hook;
+    return hook;
+}
+
+void injectFault(std::uint64_t byteOffset) {
+    if (const auto& hook = readFaultHook()) {
+        if (const int injected = hook(byteOffset)) {
+            ThrowErrno(injected);
+        }
+    }
+}
+
+} // namespace
+
+std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
+    if (m_stream) {
+        return readStream(into, maxBytes);
+    }
+    if (m_offset >= m_length) {
+        return 0;
+    }
+    if (m_offset >= m_zeroEnd && m_offset >= m_dataEnd) {
+        locateData();
+    }
+    if (m_offset < m_zeroEnd) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset));
+        std::memset(into, 0, count);
+        m_offset += count;
+        return count;
+    }
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset));
+    injectFault(m_offset);
+    const std::size_t got = readPieceAt(m_offset, into, want);
+    if (got == 0) {
+        // The file has shrunk below the length it had when it was opened.
+        ThrowFailure(FailureNumber::InputPastEndOfFile);
+    }
+    m_offset += got;
+    return got;
+}
+
+std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        injectFault(byteOffset + done);
+        const std::size_t got =
+            readPieceAt(byteOffset + done, into.data() + done, into.size() - done);
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
+    readFaultHook() = std::move(hook);
+}
+
+} // namespace tamrack
