@@ -1,6 +1,6 @@
 #include "browse_message.h"
 
-#include "shared/message_box.h"
+#include "shared/ui/message_box.h"
 
 namespace tamrack {
 

@@ -8,8 +8,8 @@
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/mdl_browse.h"
 #include "shared/add_backslash.h"
-#include "shared/text_box.h"
-#include "shared/window_look.h"
+#include "shared/ui/text_box.h"
+#include "shared/ui/window_look.h"
 
 #include <QAbstractItemView>
 #include <QDir>

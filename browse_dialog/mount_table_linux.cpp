@@ -1,6 +1,6 @@
 #include "mount_table.h"
 
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "posix_file_system_source.h"
 
 #include "browse_dialog/mount_table.h"
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 
 #include <cerrno>
 #include <cstring>

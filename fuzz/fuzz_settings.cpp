@@ -12,7 +12,7 @@
 
 #include "fuzz_check.h"
 
-#include "main_window/settings_format.h"
+#include "settings/settings_format.h"
 
 #include <algorithm>
 #include <cstddef>

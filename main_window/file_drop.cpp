@@ -1,6 +1,6 @@
 #include "file_drop.h"
 
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 
 #include <QDir>
 #include <QDropEvent>

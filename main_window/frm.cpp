@@ -11,13 +11,13 @@
 #include "search/chunked_scan.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 #include "shared/failure.h"
-#include "shared/message_box.h"
-#include "shared/path_text.h"
 #include "shared/searched_file.h"
-#include "shared/text_box.h"
-#include "shared/window_look.h"
+#include "shared/ui/message_box.h"
+#include "shared/ui/path_text.h"
+#include "shared/ui/text_box.h"
+#include "shared/ui/window_look.h"
 #include "window_scan_sink.h"
 
 #include <QApplication>

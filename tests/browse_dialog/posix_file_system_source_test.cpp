@@ -4,7 +4,7 @@
 #include "browse_dialog/mdl_browse.h"
 #include "browse_dialog/posix_file_system_source.h"
 #include "browse_test_support.h"
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 
 #include <QDir>
 #include <QFile>

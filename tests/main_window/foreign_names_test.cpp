@@ -11,7 +11,7 @@
 #include "main_window/file_drop.h"
 #include "main_window/frm.h"
 #include "modal_answerer.h"
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 #include "window_driver.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "fault_test_support.h"
 #include "main_window/frm.h"
-#include "main_window/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "main_window/settings_file.h"
-#include "main_window/settings_storage.h"
+#include "settings/settings_file.h"
+#include "settings/settings_storage.h"
 
 #include "shared/failure.h"
 

@@ -1,4 +1,4 @@
-#include "main_window/settings_format.h"
+#include "settings/settings_format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // since Qt's styles disagree on drawing a lone CR (Fusion breaks the line, "Windows" draws a
 // space).
 
-#include "shared/message_box.h"
+#include "shared/ui/message_box.h"
 
 #include <QApplication>
 #include <QLabel>

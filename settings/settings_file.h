@@ -2,7 +2,7 @@
 
 // The settings file "Tamrack.cfg" beside the executable: three lines (path box, search box,
 // check box state), each ended by CR LF. The texts are kept as the bytes they stand for (see
-// shared/path_text.h), so a path that is not UTF-8 survives a restart.
+// shared/ui/path_text.h), so a path that is not UTF-8 survives a restart.
 
 #include "shared/failure.h"
 

@@ -1,9 +1,9 @@
 #include "settings_file.h"
 
-#include "main_window/settings_format.h"
-#include "main_window/settings_storage.h"
+#include "settings/settings_format.h"
+#include "settings/settings_storage.h"
 #include "shared/add_backslash.h"
-#include "shared/path_text.h"
+#include "shared/ui/path_text.h"
 
 #include <QDir>
 
@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;
 
 // The file holds the bytes that (as for a file name) the path box's text stands for (see
-// shared/path_text.h): UTF-8, the system's code page on Linux and macOS, and a name that is not
+// shared/ui/path_text.h): UTF-8, the system's code page on Linux and macOS, and a name that is not
 // UTF-8 keeps its own bytes, so that it opens the same file after a restart. A lone surrogate that
 // stands for no byte is written as "?".
 std::string bytesOf(const QString& text) {
