@@ -126,6 +126,9 @@ void FoundListView::scrollContentsBy(int dx, int dy) {
     }
 }
 
+// This override and resizeEvent's only pass on to QAbstractItemView: they exist to step over
+// QListView's own, which keep QListView's position of every row (which this view does not have)
+// up to date, and on a resize may schedule its layout of every row.
 void FoundListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                 const QList<int>& roles) {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);

@@ -10,6 +10,12 @@ namespace tamrack {
 // the scan and stalls the window for a second at a time. Here inserting rows, scrolling, painting
 // and hit testing cost the same at ten rows as at a hundred million. It scrolls by whole rows,
 // as a plain list does.
+//
+// It derives from QListView although it keeps none of QListView's layout: Qt gives a QListView
+// (and not a bare QAbstractItemView) the accessible interface of a list whose rows are list
+// items, which is what a screen reader expects of this list box, and scripts and tests find it as
+// a QListView. Every override therefore calls QAbstractItemView's implementation, not QListView's,
+// which would lay the rows out again.
 class FoundListView : public QListView {
     Q_OBJECT
 

@@ -216,6 +216,9 @@ void frm::cmdSearch_Click() {
 // Steps from the file's length on; every failure is thrown to cmdSearch_Click's report.
 void frm::searchFile(const NibblePattern& pattern) {
     const std::string path = PathToBytes(txtPath->text()).toStdString();
+    // The first check asks for the length by name, without opening the file, so a missing file
+    // fails here with the failure of that query. The answer itself is not used: the length that
+    // bounds the read is the one the file has when it is opened, just below.
     SearchedFile::LengthByName(path);
     SearchedFile file;
     file.open(path);

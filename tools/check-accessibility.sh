@@ -3,7 +3,7 @@
 # with its own session bus and the AT-SPI registry, prints the accessibility tree of the main
 # window and of the Browse dialog, and fails when a control there has no name or a line of the
 # list cannot be read.
-# Needs: xvfb xauth xdotool openbox dbus at-spi2-core python3-pyatspi.
+# Needs: xvfb xauth xdotool openbox x11-utils dbus at-spi2-core python3-pyatspi.
 # Usage: tools/check-accessibility.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,8 @@ display=:${TAMRACK_A11Y_DISPLAY:-94}
 work=$(mktemp -d)
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
-    kill "${app:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
+    [ -z "${app:-}" ] || kill "$app" 2>/dev/null || true
+    stop_desktop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,9 +41,8 @@ app=$!
 
 main=$(window Tamrack)
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.3
+wait_active "$main"
 xdotool key Return # a search, so the list has lines to read
-sleep 0.5
 
 read_tree() {
     /usr/bin/python3 - "$1" <<'EOF'
@@ -63,27 +63,37 @@ def app_of_tamrack():
         time.sleep(0.1)
     sys.exit("Tamrack is not on the AT-SPI bus")
 
-def walk(node, depth, problems):
+def walk(node, depth, lines, problems):
     role = node.getRoleName()
     name = node.name
     line = "  " * depth + f"{role}: {name!r}"
     if role in NAMED and not name:
         problems.append(line.strip())
         line += "   <-- no name"
-    print(line)
+    lines.append(line)
     if role in ("list item", "table cell") and not name:
         problems.append("unreadable line")
     for child in node:
         if child is not None:
-            walk(child, depth + 1, problems)
+            walk(child, depth + 1, lines, problems)
+
+def has_lines(lines):
+    return any(line.lstrip().startswith(("list item:", "table cell:")) for line in lines)
 
 app = app_of_tamrack()
-problems = []
-found = False
-for window in app:
-    if window is not None and window.name == window_name:
-        found = True
-        walk(window, 0, problems)
+# The window may not be on the bus yet, and the main window's list fills as its search runs:
+# read again until the window is there and, for the main window, its list has lines.
+for _ in range(50):
+    lines, problems = [], []
+    found = False
+    for window in app:
+        if window is not None and window.name == window_name:
+            found = True
+            walk(window, 0, lines, problems)
+    if found and (window_name != "Tamrack" or has_lines(lines)):
+        break
+    time.sleep(0.1)
+print("\n".join(lines))
 if not found:
     sys.exit(f"no window named {window_name!r}")
 if problems:
@@ -95,11 +105,13 @@ status=0
 echo "== main window =="
 read_tree Tamrack || status=1
 xdotool key alt+b
-sleep 1
+browse=$(window 'Browse\.\.\.')
+wait_active "$browse"
 echo "== Browse dialog =="
 read_tree 'Browse...' || status=1
 xdotool key Escape
-sleep 0.2
+wait_gone "$browse"
+wait_active "$main"
 xdotool key alt+x
 wait "$app" || true
 app=""

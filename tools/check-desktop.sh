@@ -38,8 +38,7 @@ fi
 work=$(mktemp -d)
 cleanup() {
     [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    stop_desktop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -77,7 +76,7 @@ start() {
     app=$!
     main=$(window 'Tamrack')
     xdotool windowactivate --sync "$main" 2>/dev/null || true
-    sleep 0.3
+    wait_active "$main"
 }
 
 # Waits for the program to end and checks its exit status.
@@ -119,16 +118,15 @@ check_access_keys() {
     xdotool key alt+h
     # The Browse dialog's pattern box, then OK with the first file the pattern lists.
     xdotool key alt+b
-    window 'Browse\.\.\.' >/dev/null
-    sleep 0.3
+    browse=$(window 'Browse\.\.\.')
+    wait_active "$browse"
     xdotool key Tab Tab Tab ctrl+a
     xdotool type --delay 20 '*.bi'
     stray_alt_letters oc
     xdotool type --delay 20 n
-    xdotool key shift+Tab Home space
-    sleep 0.2
-    xdotool key alt+o
-    sleep 0.3
+    xdotool key shift+Tab Home space alt+o
+    wait_gone "$browse"
+    wait_active "$main"
     xdotool key alt+x
     ended "access keys"
     [ "$(setting 2)" = 123 ] || fail "access keys: search box holds '$(setting 2)', not 123"
@@ -148,6 +146,17 @@ modal_over_main() {
     fail "$1: no box or dialog opened"
 }
 
+# Waits until the program holds the file $1 open: its search is under way.
+reading() {
+    for _ in $(seq 100); do
+        for fd in /proc/"$app"/fd/*; do
+            [ "$(readlink "$fd" 2>/dev/null)" = "$1" ] && return 0
+        done
+        sleep 0.05
+    done
+    fail "the search of $1 did not start"
+}
+
 # Sends signal $2 to the program while it is in state $1 (idle, scan, question, browse), then
 # checks that it ended normally and wrote the values it showed.
 check_signal() {
@@ -162,7 +171,7 @@ check_signal() {
     case "$state" in
     scan)
         xdotool key Return
-        sleep 1
+        reading "$path"
         ;;
     question)
         xdotool key Return

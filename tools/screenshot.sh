@@ -2,7 +2,7 @@
 # Starts Tamrack under a virtual X server, drives it as a user would, and saves every picture the
 # README shows into docs/: the main window idle, with hits, busy during a long scan, a message
 # box, the Browse dialog, the byte viewer, and the main window at scale 2.
-# Needs: xvfb xauth xdotool imagemagick openbox.
+# Needs: xvfb xauth xdotool imagemagick openbox x11-utils.
 # Usage: tools/screenshot.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,8 @@ mkdir -p "$work"
 # Pictures in the making stay out of the folder the Browse dialog shows.
 frames=$(mktemp -d)
 cleanup() {
-    kill "${app:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
+    [ -z "${app:-}" ] || kill "$app" 2>/dev/null || true
+    stop_desktop
     rm -rf "$work" "$frames"
 }
 trap cleanup EXIT
@@ -74,7 +75,7 @@ start() {
     app=$!
     main=$(window 'Tamrack')
     xdotool windowactivate --sync "$main" 2>/dev/null || true
-    sleep 0.3
+    wait_active "$main"
 }
 
 stop() {
@@ -83,9 +84,26 @@ stop() {
     app=""
 }
 
+# Waits until the window $1 is drawn and still: two pictures of it in a row are the same, and
+# show more than one colour (a window not yet painted is all one colour).
+settled() {
+    local i
+    for i in $(seq 50); do
+        import -window "$1" "$frames/settle-$((i % 2)).png"
+        if [ "$i" -gt 1 ] &&
+            [ "$(compare -metric AE "$frames/settle-0.png" "$frames/settle-1.png" null: 2>&1)" = 0 ] &&
+            [ "$(convert "$frames/settle-0.png" -format '%k' info:)" -gt 1 ]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "the window $1 did not settle" >&2
+    exit 1
+}
+
 # The window $1 with the window manager's frame around it, saved as $2.
 shot() {
-    sleep 0.4
+    settled "$1"
     import -frame -window "$1" "$out/$2"
     echo "saved $out/$2"
 }
@@ -119,8 +137,9 @@ viewer=$(window 'dragonw2\.nes - 5')
 xdotool windowactivate --sync "$viewer" 2>/dev/null || true
 shot "$viewer" byte-viewer.png
 xdotool key Escape
-sleep 0.3
+wait_gone "$viewer"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
+wait_active "$main"
 
 # The question a zero-byte file brings up; Yes only deletes the scratch file.
 type_path "$work/empty.nes"
@@ -132,16 +151,18 @@ xdotool key Return
 # Browse, with a file highlighted so the name box shows it.
 xdotool key alt+b
 browse=$(window 'Browse\.\.\.')
-sleep 0.4
+wait_active "$browse"
 xdotool key Tab Tab Down
 shot "$browse" browse-dialog.png
 xdotool key Escape
-sleep 0.2
+wait_gone "$browse"
+wait_active "$main"
 stop
 
 # Busy: Stop is the default button and the list grows while the scan runs. The picture is taken
-# in the scan's first moments; should the list be drawn blank while the view lays out millions
-# of rows, the scan is stopped and started again until a picture shows lines.
+# in the scan's first moments, and the window may not have drawn its first lines yet then: a
+# picture of a busy window whose list is still blank is not kept, and the scan is stopped,
+# cleared and started again, five times at the most.
 wait_idle() {
     for _ in $(seq 150); do
         sleep 0.2

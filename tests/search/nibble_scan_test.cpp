@@ -133,8 +133,8 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
             b = bits == BitChoice::High ? static_cast<std::uint8_t>(nibble << 4 | other)
                                         : static_cast<std::uint8_t>(other << 4 | nibble);
         }
-        // The outside bytes copy the pattern's first element, so a read past either end of the
-        // span would find a hit the reference does not.
+        // The bytes outside the span are drawn like those inside, from the same few values, so
+        // a read past either end of it would soon find a hit the reference does not.
         const std::span<const std::uint8_t> bytes(storage.data() + 64, length);
         const auto expected = referenceHits(bytes, pattern, bits);
         std::vector<std::string> expectedLines;
