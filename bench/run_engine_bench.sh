@@ -5,15 +5,13 @@
 # ENGINE_BENCH=path/to/engine_bench runs that binary instead of building one (to compare builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/bench_build.sh
+. bench/bench_build.sh
 build=${1:-build-bench}
 shift || true
 bench=${ENGINE_BENCH:-}
 if [ -z "$bench" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=OFF \
-            -DTAMRACK_BUILD_TESTS=OFF
-    fi
-    cmake --build "$build" --target engine_bench
+    bench_build "$build" engine_bench -DTAMRACK_BUILD_BENCH=ON
     bench=$build/bench/engine_bench
 fi
 json=$(mktemp)

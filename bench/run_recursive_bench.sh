@@ -7,16 +7,14 @@
 # TAMRACK_SCAN=path/to/tamrack-scan runs that binary instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/bench_build.sh
+. bench/bench_build.sh
 build=${1:-build-bench}
 files=${2:-400}
 kib=${3:-2048}
 scan=${TAMRACK_SCAN:-}
 if [ -z "$scan" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=OFF \
-            -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF
-    fi
-    cmake --build "$build" --target tamrack-scan
+    bench_build "$build" tamrack-scan
     scan=$build/cli/tamrack-scan
 fi
 tree=$(mktemp -d)

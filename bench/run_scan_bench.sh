@@ -14,6 +14,8 @@
 # SCAN_PROGRAM=path/to/tamrack-scan runs that binary instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/bench_build.sh
+. bench/bench_build.sh
 build=${1:-build-bench}
 shift || true
 runs=5
@@ -31,11 +33,7 @@ while [ $# -gt 0 ]; do
 done
 scan=${SCAN_PROGRAM:-}
 if [ -z "$scan" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=OFF \
-            -DTAMRACK_BUILD_TESTS=OFF
-    fi
-    cmake --build "$build" --target tamrack-scan
+    bench_build "$build" tamrack-scan
     scan=$build/cli/tamrack-scan
 fi
 scan=$(realpath "$scan")

@@ -7,14 +7,13 @@
 # WINDOW_BENCH=path/to/window_bench runs that binary instead of building one (to compare builds).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/bench_build.sh
+. bench/bench_build.sh
 build=${1:-build-bench}
 shift || true
 bench=${WINDOW_BENCH:-}
 if [ -z "$bench" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_TESTS=OFF
-    fi
-    cmake --build "$build" --target window_bench
+    bench_build "$build" window_bench -DTAMRACK_BUILD_GUI=ON -DTAMRACK_BUILD_BENCH=ON
     bench=$build/bench/window_bench
 fi
 QT_QPA_PLATFORM=offscreen "$bench" "$@"
