@@ -4,10 +4,10 @@
 // suspended under a modal window. The sanitizer build runs these too, so a control touched after
 // the window is destroyed fails there.
 
-#include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
-#include "modal_poller.h"
+#include "tests/support/modal_poller.h"
+#include "tests/support/window_test_support.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -46,25 +46,13 @@ int settingsWrites(FileWatch& watch) {
 
 Q_DECLARE_METATYPE(CloseBy)
 
-class CloseDuringScanTest : public QObject {
+class CloseDuringScanTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
-
-    frm& window() { return *m_window; }
-    QLineEdit* txtSearch() { return control<QLineEdit>(window(), "txtSearch"); }
-    QLineEdit* txtPath() { return control<QLineEdit>(window(), "txtPath"); }
-    QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
     QByteArray settingsBytes() const {
         QFile file(m_dir->filePath(QStringLiteral("Tamrack.cfg")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // A file where every byte is a hit: the scan runs long enough for events to run in it.
-    QString busyFile(int bytes = 8 << 20) {
-        return writeFile(m_dir->filePath(QStringLiteral("busy.bin")), QByteArray(bytes, '\x10'));
     }
 
     // Starts a search from inside the event loop, and runs `duringScan` once the scan has
@@ -91,17 +79,15 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<frm>(m_dir->path());
+        openWindow(Shown::Yes);
         QVERIFY(QApplication::quitOnLastWindowClosed());
-        m_window->show();
     }
     void cleanup() {
         m_window.reset();
         // Whatever was queued for the window now runs against a window that is gone.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        m_dir.reset();
+        closeWindow();
     }
 
     void closeDuringAScanEndsTheProgram_data() {
@@ -120,7 +106,7 @@ private slots:
         }
         FileWatch watch;
         watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
-        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        ModalAnswerer answerer(ModalAnswerer::Loop::Real);
         std::uint64_t rowsAtClose = 0;
         searchFromTheEventLoop(path, [&] {
             // The values shown at the moment of the close are the ones kept.
@@ -152,7 +138,8 @@ private slots:
         if (closeBy == CloseBy::CloseWhenSavingFails) {
             QCOMPARE(settingsWrites(watch), 0);
             QCOMPARE(answerer.seen.size(), 1);
-            QVERIFY(answerer.seen[0].startsWith(QStringLiteral("The settings could not be saved")));
+            QVERIFY(answerer.seen[0].text.startsWith(
+                QStringLiteral("The settings could not be saved")));
         } else {
             QCOMPARE(settingsWrites(watch), 1);
             QVERIFY(answerer.seen.isEmpty());
@@ -184,16 +171,19 @@ private slots:
         }
         FileWatch watch;
         watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE);
-        BoxAnswerer answerer([this](QMessageBox&) {
-            window().close();
-            return QMessageBox::No;
-        });
+        // The box runs modally, as it does when the window system closes the window.
+        ModalAnswerer answerer(
+            [this](QMessageBox&) {
+                window().close();
+                return QMessageBox::No;
+            },
+            ModalAnswerer::Loop::Real);
         txtPath()->setText(path);
         txtSearch()->setText(digits);
         QTimer::singleShot(0, this, [this] { button("cmdSearch")->click(); });
         QCOMPARE(runEventLoop(), 0);
 
-        QCOMPARE(answerer.seen, QStringList{box});
+        QCOMPARE(answerer.texts(), QStringList{box});
         QVERIFY(window().isClosing());
         QCOMPARE(window().Searching, 0);
         QCOMPARE(settingsWrites(watch), 1);
