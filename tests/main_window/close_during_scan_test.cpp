@@ -28,19 +28,10 @@ namespace {
 // How the window is asked to close from inside the scan.
 enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
 
-// Counts the settings files that took their name: a write renames a finished temporary file
-// onto Tamrack.cfg (IN_MOVED_TO), or links a finished unnamed one there when none was there
-// before (IN_CREATE), so each completed write is one such event of that name.
-int settingsWrites(FileWatch& watch) {
-    int writes = 0;
-    for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & (IN_MOVED_TO | IN_CREATE)) &&
-            event.name == QStringLiteral("Tamrack.cfg")) {
-            ++writes;
-        }
-    }
-    return writes;
-}
+// A write renames a finished temporary file onto Tamrack.cfg (IN_MOVED_TO), or links a finished
+// unnamed one there when none was there before (IN_CREATE), so each completed write is one such
+// event of that name.
+constexpr std::uint32_t SettingsWriteEnds = IN_MOVED_TO | IN_CREATE;
 
 } // namespace
 
@@ -136,12 +127,12 @@ private slots:
         QVERIFY(rowsAtClose > 0);
         QVERIFY(window().foundList().storedRows() < (8u << 20)); // the scan ended early
         if (closeBy == CloseBy::CloseWhenSavingFails) {
-            QCOMPARE(settingsWrites(watch), 0);
+            QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 0);
             QCOMPARE(answerer.seen.size(), 1);
             QVERIFY(answerer.seen[0].text.startsWith(
                 QStringLiteral("The settings could not be saved")));
         } else {
-            QCOMPARE(settingsWrites(watch), 1);
+            QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
             QVERIFY(answerer.seen.isEmpty());
             QCOMPARE(settingsBytes(), QByteArray("/edited/during scan.nes\r\nABC\r\n0\r\n"));
         }
@@ -186,7 +177,7 @@ private slots:
         QCOMPARE(answerer.texts(), QStringList{box});
         QVERIFY(window().isClosing());
         QCOMPARE(window().Searching, 0);
-        QCOMPARE(settingsWrites(watch), 1);
+        QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
         QCOMPARE(settingsBytes(),
                  QFile::encodeName(path) + "\r\n" + digits.toLatin1() + "\r\n0\r\n");
         QCOMPARE(QFile::exists(path), !bytes.isNull()); // "No" kept the empty file

@@ -152,6 +152,18 @@ private:
     std::map<int, QString> m_paths;
 };
 
+// How many writes of the settings file the watch saw end: events on Tamrack.cfg of the kinds in
+// `ends`, each of which ends one write.
+inline int settingsWrites(FileWatch& watch, std::uint32_t ends) {
+    int writes = 0;
+    for (const FileWatch::Event& event : watch.take()) {
+        if ((event.mask & ends) && event.name == QStringLiteral("Tamrack.cfg")) {
+            ++writes;
+        }
+    }
+    return writes;
+}
+
 // Runs the test function `function` of this executable again in a child process whose
 // environment holds ChildVariable, so that the function can do there what must not happen in
 // the test process itself (lower a resource limit). Returns how the child ended and what it

@@ -29,16 +29,7 @@ namespace {
 enum class When { Idle, DuringScan, UnderQuestion, UnderErrorReport, UnderBrowse };
 
 // Each completed write of Tamrack.cfg: a file renamed or linked there, or written in place.
-int settingsWrites(FileWatch& watch) {
-    int writes = 0;
-    for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & (IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE)) &&
-            event.name == QStringLiteral("Tamrack.cfg")) {
-            ++writes;
-        }
-    }
-    return writes;
-}
+constexpr std::uint32_t SettingsWriteEnds = IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE;
 
 } // namespace
 
@@ -131,7 +122,7 @@ private slots:
 
         QVERIFY(window.isClosing());
         QCOMPARE(window.Searching, 0);
-        QCOMPARE(settingsWrites(watch), 1);
+        QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
         QFile settings(dir.filePath(QStringLiteral("Tamrack.cfg")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(),
