@@ -6,12 +6,12 @@
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
 #include "search/nibble_pattern.h"
+#include "tests/support/modal_answerer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,28 +126,6 @@ private:
     const FoundListModel& m_list;
     QTimer m_timer;
     std::vector<Tick> m_ticks;
-};
-
-// Notes the text of every message box and answers it with its default button.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box->property("answered").toBool()) {
-                return;
-            }
-            box->setProperty("answered", true);
-            texts.push_back(box->text());
-            box->defaultButton()->click();
-        });
-        m_timer.start();
-    }
-    std::vector<QString> texts;
-
-private:
-    QTimer m_timer;
 };
 
 // One frm with its settings in a folder of its own, shown on the offscreen screen.
@@ -277,20 +255,22 @@ int listFigure(const QString& folder) {
 int fullListFigure(const QString& folder) {
     const QString path = QDir(folder).filePath(QString::fromLatin1(ZerosFileName));
     Window window;
-    BoxAnswerer boxes;
+    // Answers the error report with OK, noting its text.
+    const testing::ModalAnswerer boxes;
     window.list().setMaxRowsForTesting(FullListRows);
     window.search(path, QStringLiteral("0"));
     const int rows = window.list().rowCount();
-    const bool reported =
-        boxes.texts.size() == 1 && boxes.texts[0] == QStringLiteral("Error 9- List is full");
+    const QStringList texts = boxes.texts();
+    const bool reported = texts.size() == 1 && texts[0] == QStringLiteral("Error 9- List is full");
     const bool kept = static_cast<std::uint64_t>(rows) == FullListRows &&
                       window.list().lineAt(0) == QStringLiteral("0-  00") &&
                       window.list().lineAt(rows - 1) == QStringLiteral("4C4B3F-  00");
     const bool idle =
         window.window().findChild<QPushButton*>(QStringLiteral("cmdSearch"))->isEnabled();
     if (!reported) {
-        std::fprintf(stderr, "full list: %zu boxes, first \"%s\"\n", boxes.texts.size(),
-                     boxes.texts.empty() ? "" : qPrintable(boxes.texts[0]));
+        std::fprintf(stderr, "full list: %lld boxes, first \"%s\"\n",
+                     static_cast<long long>(texts.size()),
+                     texts.empty() ? "" : qPrintable(texts[0]));
     }
     result("full/reported", reported ? 1 : 0);
     result("full/lines_kept", kept && idle ? 1 : 0);

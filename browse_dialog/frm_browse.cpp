@@ -1,6 +1,5 @@
 #include "frm_browse.h"
 
-#include "browse_dialog/browse_message.h"
 #include "browse_dialog/drive_combo.h"
 #include "browse_dialog/drive_designation.h"
 #include "browse_dialog/file_list.h"
@@ -8,6 +7,7 @@
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/mdl_browse.h"
 #include "shared/add_backslash.h"
+#include "shared/ui/message_box.h"
 #include "shared/ui/text_box.h"
 #include "shared/ui/window_look.h"
 
@@ -188,7 +188,7 @@ void frmBrowse::DriveBox_Change() {
         message = QString::fromStdString(failure->text) + QStringLiteral("Code ") +
                   QString::number(failure->number);
     }
-    ShowBrowseMessage(this, message);
+    ShowMessage(this, message);
 }
 
 void frmBrowse::driveChosenAgain() {

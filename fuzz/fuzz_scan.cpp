@@ -16,6 +16,7 @@
 #include "search/match_line.h"
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
+#include "tests/support/scan_reference.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,33 +68,6 @@ void checkNormalized(std::u16string_view typed, const NormalizedPattern& normali
         FUZZ_CHECK(value.has_value());
         FUZZ_CHECK(normalized.values[k] == *value);
     }
-}
-
-// The selected value of a byte, by the two tests in their order.
-int selectedValue(std::uint8_t byte, BitChoice bits) {
-    int b = byte;
-    if (bits == BitChoice::High) {
-        b /= 16;
-    }
-    return bits == BitChoice::Low ? b % 16 : b;
-}
-
-std::vector<std::uint64_t> referenceHits(std::span<const std::uint8_t> bytes,
-                                         const NibblePattern& pattern, BitChoice bits) {
-    std::vector<std::uint64_t> hits;
-    if (pattern.empty() || bytes.size() < pattern.size()) {
-        return hits;
-    }
-    for (std::size_t s = 0; s + pattern.size() <= bytes.size(); ++s) {
-        bool equal = true;
-        for (std::size_t k = 0; k < pattern.size() && equal; ++k) {
-            equal = selectedValue(bytes[s + k], bits) == pattern[k];
-        }
-        if (equal) {
-            hits.push_back(s);
-        }
-    }
-    return hits;
 }
 
 struct SinkPlan {
@@ -258,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNormalized(typed, normalized);
     const NibblePattern& pattern = normalized.values;
 
-    const std::vector<std::uint64_t> expected = referenceHits(bytes, pattern, bits);
+    const std::vector<std::uint64_t> expected = testing::ReferenceHits(bytes, pattern, bits);
     const std::uint64_t positionCount =
         pattern.empty() || bytes.size() < pattern.size() ? 0 : bytes.size() - pattern.size() + 1;
 

@@ -4,9 +4,16 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace tamrack {
 
 namespace {
+
+MessageBoxAnswerer& answerer() {
+    static MessageBoxAnswerer instance;
+    return instance;
+}
 
 constexpr auto ApplicationTitle = "Tamrack";
 
@@ -45,6 +52,17 @@ void prepare(QMessageBox& box, const QString& text) {
     box.setWindowModality(Qt::ApplicationModal);
 }
 
+// Runs the box until it is answered; the button pressed, or NoButton when it went without one.
+QMessageBox::StandardButton answer(QMessageBox& box) {
+    if (answerer()) {
+        if (const auto pressed = answerer()(box)) {
+            return *pressed;
+        }
+    }
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
 } // namespace
 
 void ShowMessage(QWidget* parent, const QString& text) {
@@ -52,7 +70,7 @@ void ShowMessage(QWidget* parent, const QString& text) {
     prepare(box, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
+    answer(box);
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
@@ -61,8 +79,11 @@ bool AskYesNo(QWidget* parent, const QString& text) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowFlag(Qt::WindowCloseButtonHint, false);
-    box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Yes);
+    return answer(box) == QMessageBox::Yes;
+}
+
+MessageBoxAnswerer SetMessageBoxAnswererForTesting(MessageBoxAnswerer replacement) {
+    return std::exchange(answerer(), std::move(replacement));
 }
 
 } // namespace tamrack

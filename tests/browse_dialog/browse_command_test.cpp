@@ -4,10 +4,10 @@
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
 #include "browse_test_support.h"
+#include "tests/support/modal_poller.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -23,14 +23,11 @@ private:
     // Runs the Browse command; `act` plays the user once the modal dialog is up.
     void browse(const std::function<void(frmBrowse&)>& act) {
         bool acted = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<frmBrowse*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible()) {
+        const ModalPoller poller([&](QWidget& modal) {
+            auto* dialog = qobject_cast<frmBrowse*>(&modal);
+            if (dialog == nullptr || acted) {
                 return;
             }
-            poll.stop();
             acted = true;
             const QPointer<frmBrowse> guard(dialog);
             act(*dialog);
@@ -39,7 +36,6 @@ private:
                 guard->close();
             }
         });
-        poll.start();
         RunBrowseCommand(m_txtPath, *m_source);
         QVERIFY(acted);
         const auto windows = QApplication::topLevelWidgets();

@@ -3,7 +3,10 @@
 #include "browse_dialog/drive_combo.h"
 #include "browse_dialog/file_list.h"
 #include "browse_dialog/folder_list.h"
+#include "browse_dialog/frm_browse.h"
+#include "browse_dialog/mdl_browse.h"
 #include "fake_file_system_source.h"
+#include "tests/support/modal_answerer.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -57,5 +60,62 @@ inline void doubleClickRow(QAbstractItemView& view, const QModelIndex& index) {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
 }
+
+// A browse dialog over the fake folder tree for each test function: prepare() in init(),
+// finish() in cleanup(). The dialog's messages are answered and kept for messages(); a test that
+// never reads them fails at finish() when any came, so a test that expects none asserts it.
+class BrowseDialogFixture {
+protected:
+    void prepare() {
+        m_source = makeHomeTree();
+        mdlBrowse::BrowsePath = QStringLiteral("earlier");
+        mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
+        m_boxes = std::make_unique<ModalAnswerer>();
+        m_messagesRead = false;
+    }
+    void finish() {
+        m_dialog.reset();
+        const QStringList unread = m_messagesRead ? QStringList() : m_boxes->texts();
+        m_boxes.reset();
+        QVERIFY2(unread.isEmpty(), qPrintable(QStringLiteral("messages no one expected: ") +
+                                              unread.join(QStringLiteral(" | "))));
+    }
+    void showDialog(FileSystemSource& source) {
+        m_dialog = std::make_unique<frmBrowse>(source);
+        m_dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    }
+
+    // The texts of the message boxes the dialog showed so far.
+    QStringList messages() {
+        m_messagesRead = true;
+        return m_boxes->texts();
+    }
+
+    template <typename T> T* control(const char* name) {
+        return m_dialog->findChild<T*>(QString::fromLatin1(name));
+    }
+    DriveCombo* driveBox() { return control<DriveCombo>("DriveBox"); }
+    FolderList* dirList() { return control<FolderList>("DirList"); }
+    FileList* fileList() { return control<FileList>("FileList"); }
+    QLineEdit* txtFileType() { return control<QLineEdit>("txtFileType"); }
+    QLineEdit* txtFileName() { return control<QLineEdit>("txtFileName"); }
+    QPushButton* cmdOK() { return control<QPushButton>("cmdOK"); }
+    QPushButton* cmdCancel() { return control<QPushButton>("cmdCancel"); }
+
+    // Picks a drive as a person does from the drive box's drop-down.
+    void pickDrive(const QString& entry) {
+        const int target = driveBox()->findText(entry);
+        QVERIFY2(target >= 0, qPrintable(entry));
+        driveBox()->setCurrentIndex(target);
+    }
+
+    std::unique_ptr<FakeFileSystemSource> m_source;
+    std::unique_ptr<frmBrowse> m_dialog;
+
+private:
+    std::unique_ptr<ModalAnswerer> m_boxes;
+    bool m_messagesRead = false;
+};
 
 } // namespace tamrack::testing

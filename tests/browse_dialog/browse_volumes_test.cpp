@@ -1,7 +1,6 @@
 // The browse dialog and the volumes: when it reads the table of volumes, a drive that goes away
 // while it is shown, and a current folder that no longer exists.
 
-#include "browse_dialog/browse_message.h"
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
 #include "browse_dialog/posix_file_system_source.h"
@@ -15,33 +14,10 @@
 
 namespace tamrack::testing {
 
-class BrowseVolumesTest : public QObject {
+class BrowseVolumesTest : public QObject, public BrowseDialogFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<FakeFileSystemSource> m_source;
-    std::unique_ptr<frmBrowse> m_dialog;
-    QStringList m_messages;
-
-    template <typename T> T* control(const char* name) {
-        return m_dialog->findChild<T*>(QString::fromLatin1(name));
-    }
-    DriveCombo* driveBox() { return control<DriveCombo>("DriveBox"); }
-    FolderList* dirList() { return control<FolderList>("DirList"); }
-    FileList* fileList() { return control<FileList>("FileList"); }
-
-    void show(FileSystemSource& source) {
-        m_dialog = std::make_unique<frmBrowse>(source);
-        m_dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
-    }
-
-    void pickDrive(const QString& entry) {
-        const int target = driveBox()->findText(entry);
-        QVERIFY2(target >= 0, qPrintable(entry));
-        driveBox()->setCurrentIndex(target);
-    }
-
     // Opens the drop-down and chooses the entry already shown, with the keyboard.
     void chooseShownDriveAgain() {
         driveBox()->showPopup();
@@ -51,21 +27,12 @@ private:
     }
 
 private slots:
-    void init() {
-        m_source = makeHomeTree();
-        mdlBrowse::BrowsePath = QStringLiteral("earlier");
-        mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
-        m_messages.clear();
-        SetBrowseMessageAnswerer([this](const QString& text) { m_messages << text; });
-    }
+    void init() { prepare(); }
 
-    void cleanup() {
-        m_dialog.reset();
-        SetBrowseMessageAnswerer({});
-    }
+    void cleanup() { finish(); }
 
     void theVolumesAreReadOncePerShowingAndOncePerDriveChange() {
-        show(*m_source);
+        showDialog(*m_source);
         QCOMPARE(m_source->volumeReadings(), 1);
         dirList()->setCurrentIndex(rowWithText(*dirList(), QStringLiteral("roms")));
         QTest::keyClick(dirList(), Qt::Key_Return);
@@ -77,15 +44,15 @@ private slots:
         QCOMPARE(m_source->volumeReadings(), 2);
         pickDrive(QStringLiteral("/mnt/gone"));
         QCOMPARE(m_source->volumeReadings(), 3);
-        QCOMPARE(m_messages, QStringList{"Drive /mnt/gone: not ready!"});
+        QCOMPARE(messages(), QStringList{"Drive /mnt/gone: not ready!"});
     }
 
     // Its empty mount point folder is not opened in its place.
     void aDriveUnmountedSinceTheShowingIsNotReady() {
-        show(*m_source);
+        showDialog(*m_source);
         m_source->removeVolume(QStringLiteral("/mnt/usb"));
         pickDrive(QStringLiteral("/mnt/usb"));
-        QCOMPARE(m_messages, QStringList{"Drive /mnt/usb: not ready!"});
+        QCOMPARE(messages(), QStringList{"Drive /mnt/usb: not ready!"});
         QCOMPARE(fileList()->path(), QStringLiteral("/home/ann"));
     }
 
@@ -113,13 +80,13 @@ private slots:
         QFETCH(QString, folders);
         QFETCH(QString, files);
         m_source->setCurrentFolder(current);
-        show(*m_source);
+        showDialog(*m_source);
         QCOMPARE(driveBox()->currentEntry(), drive);
         QCOMPARE(rowsOf(*dirList()), folders);
         QCOMPARE(dirList()->path(), drive);
         QCOMPARE(fileList()->path(), drive);
         QCOMPARE(rowsOf(*fileList()), files);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages().isEmpty());
         clickRow(*fileList(), fileList()->model()->index(0, 0));
         QTest::mouseClick(control<QPushButton>("cmdOK"), Qt::LeftButton);
         QCOMPARE(mdlBrowse::BrowsePath, QDir::cleanPath(drive + QLatin1Char('/') + files));
@@ -131,16 +98,16 @@ private slots:
         m_source->setCurrentFolder(QStringLiteral("/mnt/usb/gone"));
         m_source->setVolumeFailure(QStringLiteral("/mnt/usb"),
                                    MakeFailure(FailureNumber::DeviceUnavailable));
-        show(*m_source);
+        showDialog(*m_source);
         QCOMPARE(driveBox()->currentEntry(), QStringLiteral("/mnt/usb"));
         QCOMPARE(rowsOf(*dirList()), QString());
         QCOMPARE(rowsOf(*fileList()), QString());
 
         chooseShownDriveAgain();
-        QCOMPARE(m_messages, QStringList{"Drive /mnt/usb: not ready!"});
+        QCOMPARE(messages(), QStringList{"Drive /mnt/usb: not ready!"});
         m_source->setVolumeFailure(QStringLiteral("/mnt/usb"), std::nullopt);
         chooseShownDriveAgain();
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(messages().size(), 1);
         QCOMPARE(rowsOf(*dirList()), QStringLiteral("/mnt/usb"));
         QCOMPARE(rowsOf(*fileList()), QStringLiteral("photo.jpg"));
 
@@ -149,7 +116,7 @@ private slots:
         const int readings = m_source->readings();
         chooseShownDriveAgain();
         QCOMPARE(m_source->readings(), readings);
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(messages().size(), 1);
     }
 
     // The real file system: the process's current folder is deleted under it.
@@ -164,7 +131,7 @@ private slots:
         PosixFileSystemSource source;
         const QString current = source.currentFolder();
         const QString root = VolumeRootOf(source.volumes(), gone);
-        show(source);
+        showDialog(source);
         QVERIFY(QDir::setCurrent(before));
         // Without /proc (a bare chroot) its place is unknown, and the dialog starts at "/".
         const bool placeKnown = QFileInfo::exists(QStringLiteral("/proc/self/cwd"));

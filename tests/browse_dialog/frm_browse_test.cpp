@@ -1,7 +1,6 @@
 // The browse dialog on a fake file system: its controls as laid out, and each handler through
 // the events a person causes.
 
-#include "browse_dialog/browse_message.h"
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
 #include "browse_test_support.h"
@@ -10,52 +9,20 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace tamrack::testing {
 
-class FrmBrowseTest : public QObject {
+class FrmBrowseTest : public QObject, public BrowseDialogFixture {
     Q_OBJECT
-
-private:
-    std::unique_ptr<FakeFileSystemSource> m_source;
-    std::unique_ptr<frmBrowse> m_dialog;
-    QStringList m_messages;
-
-    template <typename T> T* control(const char* name) {
-        return m_dialog->findChild<T*>(QString::fromLatin1(name));
-    }
-    DriveCombo* driveBox() { return control<DriveCombo>("DriveBox"); }
-    FolderList* dirList() { return control<FolderList>("DirList"); }
-    FileList* fileList() { return control<FileList>("FileList"); }
-    QLineEdit* txtFileType() { return control<QLineEdit>("txtFileType"); }
-    QLineEdit* txtFileName() { return control<QLineEdit>("txtFileName"); }
-    QPushButton* cmdOK() { return control<QPushButton>("cmdOK"); }
-    QPushButton* cmdCancel() { return control<QPushButton>("cmdCancel"); }
-
-    // Picks a drive as a person does from the drive box's drop-down.
-    void pickDrive(const QString& entry) {
-        const int target = driveBox()->findText(entry);
-        QVERIFY2(target >= 0, qPrintable(entry));
-        driveBox()->setCurrentIndex(target);
-    }
 
 private slots:
     void init() {
-        m_source = makeHomeTree();
-        mdlBrowse::BrowsePath = QStringLiteral("earlier");
-        mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
-        m_messages.clear();
-        SetBrowseMessageAnswerer([this](const QString& text) { m_messages << text; });
-        m_dialog = std::make_unique<frmBrowse>(*m_source);
-        m_dialog->show();
+        prepare();
+        showDialog(*m_source);
         QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
     }
 
-    void cleanup() {
-        m_dialog.reset();
-        SetBrowseMessageAnswerer({});
-    }
+    void cleanup() { finish(); }
 
     void controlsAreLaidOutInTwips_data() {
         QTest::addColumn<QString>("name");
@@ -214,7 +181,7 @@ private slots:
         const QString foldersBefore = rowsOf(*dirList());
         const QString filesBefore = rowsOf(*fileList());
         pickDrive(drive);
-        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(messages(), QStringList{message});
         QCOMPARE(driveBox()->currentEntry(), drive);
         QCOMPARE(dirList()->path(), QStringLiteral("/home/ann"));
         QCOMPARE(rowsOf(*dirList()), foldersBefore);
@@ -222,7 +189,7 @@ private slots:
         QCOMPARE(rowsOf(*fileList()), filesBefore);
 
         pickDrive(QStringLiteral("/mnt/usb"));
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(messages().size(), 1);
         QCOMPARE(rowsOf(*dirList()), QStringLiteral("/mnt/usb"));
         QCOMPARE(fileList()->path(), QStringLiteral("/mnt/usb"));
         QCOMPARE(rowsOf(*fileList()), QStringLiteral("photo.jpg"));
@@ -312,31 +279,20 @@ private slots:
     }
 
     void driveMessageIsAPlainModalBox() {
-        SetBrowseMessageAnswerer({});
-        QString title;
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        QMessageBox::StandardButtons buttons;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return;
-            }
-            poll.stop();
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = box->standardButtons();
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll.start();
+        bool modal = false;
+        ModalAnswerer boxes(
+            [&](QMessageBox& box) {
+                modal = QApplication::activeModalWidget() == &box;
+                return QMessageBox::Ok;
+            },
+            ModalAnswerer::Loop::Real);
         pickDrive(QStringLiteral("/mnt/gone"));
-        QCOMPARE(text, QStringLiteral("Drive /mnt/gone: not ready!"));
-        QCOMPARE(title, QStringLiteral("Tamrack"));
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Drive /mnt/gone: not ready!"));
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Tamrack"));
+        QCOMPARE(boxes.seen[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.seen[0].buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QVERIFY(modal);
     }
 };
 

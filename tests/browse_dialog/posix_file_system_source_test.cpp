@@ -5,6 +5,7 @@
 #include "browse_dialog/posix_file_system_source.h"
 #include "browse_test_support.h"
 #include "shared/ui/path_text.h"
+#include "tests/support/qt_test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,9 +146,7 @@ private slots:
         }
         const QByteArray tablePath = folder + "/mounts";
         if (!table.isNull()) {
-            QFile file(QString::fromLatin1(tablePath));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(table.replace('@', folder));
+            writeFile(tablePath, table.replace('@', folder));
         }
         QByteArrayList described;
         for (const Volume& volume : PosixFileSystemSource(tablePath).volumes()) {

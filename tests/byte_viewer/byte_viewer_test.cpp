@@ -7,8 +7,7 @@
 #include "byte_viewer/byte_viewer.h"
 #include "main_window/frm.h"
 #include "shared/searched_file.h"
-#include "tests/main_window/during_scan.h"
-#include "tests/main_window/window_driver.h"
+#include "tests/support/window_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,24 +55,10 @@ QByteArray bytesOf(const char* hex) {
 
 } // namespace
 
-class ByteViewerTest : public QObject {
+class ByteViewerTest : public QObject, public testing::WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
-
-    frm& window() { return *m_window; }
-    QListView* lstFound() { return control<QListView>(window(), "lstFound"); }
-
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
-    }
     void search(const QString& path, const QString& digits, Qt::CheckState bits = Qt::Unchecked) {
         control<QCheckBox>(window(), "highbyte")->setCheckState(bits);
         testing::Search(window(), path, digits);
@@ -96,12 +81,6 @@ private:
         }
         return nullptr;
     }
-    QPoint rowCentre(int row) {
-        return lstFound()->visualRect(lstFound()->model()->index(row, 0)).center();
-    }
-    void clickRow(int row) {
-        QTest::mouseClick(lstFound()->viewport(), Qt::LeftButton, {}, rowCentre(row));
-    }
     // Opens the hit of a row as a user does: "Show Bytes" in the list's menu, or a double-click.
     void openRow(int row, const QString& how = QStringLiteral("double-click")) {
         QWidget* viewport = lstFound()->viewport();
@@ -112,21 +91,7 @@ private:
             return;
         }
         clickRow(row);
-        const QPoint where = rowCentre(row);
-        QTest::mouseClick(viewport, Qt::RightButton, {}, where);
-        QContextMenuEvent request(QContextMenuEvent::Mouse, where, viewport->mapToGlobal(where));
-        QApplication::sendEvent(viewport, &request);
-        auto* menu = control<QMenu>(*lstFound(), "lstFoundMenu");
-        QTRY_VERIFY(menu->isVisible());
-        QAction* entry = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->text() == QLatin1String("Show Bytes")) {
-                entry = action;
-            }
-        }
-        QVERIFY(entry != nullptr && entry->isEnabled());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        QTRY_VERIFY(!menu->isVisible());
+        chooseFromMenu(openListMenu(rowCentre(row)), QStringLiteral("Show Bytes"));
     }
     static QString statusOf(ByteViewer* viewer) {
         return control<QLabel>(*viewer, "lblHit")->text();
@@ -193,35 +158,14 @@ private:
         [&] { QTRY_VERIFY(menu != nullptr && menu->isVisible()); }();
         return menu;
     }
-    static void chooseFromMenu(QMenu* menu, const QString& text) {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                QVERIFY2(action->isEnabled(), qPrintable(text));
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                QTRY_VERIFY(!menu->isVisible());
-                return;
-            }
-        }
-        QFAIL(qPrintable(QStringLiteral("no entry ") + text));
-    }
-
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_window = std::make_unique<frm>(m_dir->path());
-        window().show();
-        window().activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &window());
+        openWindow(Shown::Active);
         QApplication::clipboard()->setText(Untouched);
     }
     void cleanup() {
         SearchedFile::SetReadFaultHookForTesting({});
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        }
-        m_window.reset();
-        m_dir.reset();
+        closeWindow();
     }
 
     // Both ways of asking open a viewer titled with the file and the offset, with the hit's row
@@ -634,7 +578,7 @@ private slots:
 
     // While a search runs, a hit already listed opens in a viewer that moves and reads.
     void usableDuringASearch() {
-        const QString path = writeFile("busy.bin", QByteArray(8 << 20, '\x10'));
+        const QString path = busyFile();
         bool searching = false;
         QString title;
         QString line;

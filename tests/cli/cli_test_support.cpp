@@ -10,19 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace tamrack::cli::testing {
-
-std::vector<std::uint8_t> hexBytes(const std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
-    }
-    return bytes;
-}
 
 TempFolder::TempFolder()
     : m_path(test_files::MakeFolder(::testing::TempDir(), "tamrack-scan-").string()) {}
@@ -40,12 +29,8 @@ std::string TempFolder::write(const std::string& name,
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
     const std::string path = m_path + "/" + name;
     // As UTF-8, so that Windows does not take the name through its ANSI code page.
-    std::ofstream out(std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())),
-                      std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    test_files::WriteWholeFile(
+        std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), bytes);
     return path;
 }
 

@@ -3,6 +3,8 @@
 // Helpers shared by the command-line scanner's tests: a private folder of fixture files, and
 // two ways to run the command (in-process, and as the built program) that capture its output.
 
+#include "tests/support/scan_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +13,7 @@
 
 namespace tamrack::cli::testing {
 
-// "00 13 24 35" -> {0x00, 0x13, 0x24, 0x35}
-std::vector<std::uint8_t> hexBytes(const std::string& text);
+using tamrack::testing::hexBytes;
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {

@@ -15,6 +15,42 @@ extern char** environ;
 
 namespace tamrack::cli::testing {
 
+namespace {
+
+// The program's argument vector as exec takes it: its path, the arguments, a null pointer. Made
+// before a fork, since the child may only make async-signal-safe calls.
+class ProgramArgv {
+public:
+    explicit ProgramArgv(const std::vector<std::string>& arguments)
+        : m_strings{TAMRACK_SCAN_PROGRAM} {
+        m_strings.insert(m_strings.end(), arguments.begin(), arguments.end());
+        for (auto& argument : m_strings) {
+            m_pointers.push_back(argument.data());
+        }
+        m_pointers.push_back(nullptr);
+    }
+    char* const* get() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
+// Waits for the program to end: its exit status (128 + the signal that ended it) and what it
+// wrote to the files of its output and error streams.
+RunResult finished(pid_t child, const std::string& outPath, const std::string& errPath) {
+    int waitStatus = 0;
+    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    RunResult result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = readWholeFile(outPath);
+    result.err = readWholeFile(errPath);
+    return result;
+}
+
+} // namespace
+
 RunResult runProgram(const std::vector<std::string>& arguments, const std::string& input,
                      ProgramOutput output) {
     const TempFolder streams;
@@ -38,16 +74,10 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::strin
     }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (auto& argument : argv) {
-        argvPointers.push_back(argument.data());
-    }
-    argvPointers.push_back(nullptr);
+    ProgramArgv argv(arguments);
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, argvPointers.data(), environ);
+        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, argv.get(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(inputPipe[0]);
     ::close(outputPipe[1]);
@@ -70,14 +100,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::strin
     }
     ::close(inputPipe[1]);
     ::signal(SIGPIPE, oldHandler);
-    int waitStatus = 0;
-    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
+    return finished(child, outPath, errPath);
 }
 
 RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& arguments) {
@@ -87,13 +110,7 @@ RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& argumen
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<std::string> argv{TAMRACK_SCAN_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argvPointers;
-    for (auto& argument : argv) {
-        argvPointers.push_back(argument.data());
-    }
-    argvPointers.push_back(nullptr);
+    ProgramArgv argv(arguments);
     const bool drop = ::geteuid() == 0;
     // Only async-signal-safe calls between fork and exec: this process has threads.
     const pid_t child = ::fork();
@@ -102,7 +119,7 @@ RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& argumen
             (drop && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))) {
             ::_exit(127);
         }
-        ::execv(TAMRACK_SCAN_PROGRAM, argvPointers.data());
+        ::execv(TAMRACK_SCAN_PROGRAM, argv.get());
         ::_exit(127);
     }
     ::close(in);
@@ -111,14 +128,7 @@ RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& argumen
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
-    int waitStatus = 0;
-    while (::waitpid(child, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    RunResult result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = readWholeFile(outPath);
-    result.err = readWholeFile(errPath);
-    return result;
+    return finished(child, outPath, errPath);
 }
 
 } // namespace tamrack::cli::testing

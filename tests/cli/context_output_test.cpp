@@ -69,14 +69,8 @@ TEST(ContextOutput, SeparatesTheGroupsOfDifferentFiles) {
 // The rows and match lines as they should come out, worked out from the whole file at once.
 std::string expectedContext(const std::vector<std::uint8_t>& bytes, std::uint8_t digit,
                             std::size_t runLength, std::size_t before, std::size_t after) {
-    std::vector<std::uint64_t> hits;
-    for (std::size_t s = 0; s + runLength <= bytes.size(); ++s) {
-        if (std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(s),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(s + runLength),
-                        [&](std::uint8_t b) { return (b & 0xF) == digit; })) {
-            hits.push_back(s);
-        }
-    }
+    const std::vector<std::uint64_t> hits =
+        tamrack::testing::ReferenceHits(bytes, NibblePattern(runLength, digit), BitChoice::Low);
     std::string out;
     std::size_t next = 0;
     while (next < hits.size()) {

@@ -23,6 +23,7 @@ using tamrack::frm;
 using tamrack::testing::control;
 using tamrack::testing::fillList;
 using tamrack::testing::ListedLines;
+using tamrack::testing::WindowFixture;
 
 namespace {
 
@@ -50,16 +51,13 @@ bool scaledRun() {
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
     std::unique_ptr<tamrack::FileSystemSource> m_source;
     std::unique_ptr<tamrack::frmBrowse> m_browse;
 
-    frm& window() { return *m_window; }
     // The main window, or a Browse dialog shown for the test.
     QWidget* windowNamed(const QString& name) {
         if (name != QLatin1String("frmBrowse")) {
@@ -72,16 +70,10 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_window = std::make_unique<frm>(m_dir->path());
-        window().show();
-    }
+    void init() { openWindow(Shown::Yes); }
     void cleanup() {
         m_browse.reset();
-        m_window.reset();
-        m_dir.reset();
+        closeWindow();
     }
 
     // The name a screen reader speaks for every control, found through the window's

@@ -4,10 +4,10 @@
 // suspended under a modal window. The sanitizer build runs these too, so a control touched after
 // the window is destroyed fails there.
 
-#include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
-#include "modal_poller.h"
+#include "tests/support/modal_poller.h"
+#include "tests/support/window_test_support.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -28,43 +28,22 @@ namespace {
 // How the window is asked to close from inside the scan.
 enum class CloseBy { ExitButton, CloseBox, CloseTwice, CloseWhenSavingFails };
 
-// Counts the settings files that took their name: a write renames a finished temporary file
-// onto Tamrack.cfg (IN_MOVED_TO), or links a finished unnamed one there when none was there
-// before (IN_CREATE), so each completed write is one such event of that name.
-int settingsWrites(FileWatch& watch) {
-    int writes = 0;
-    for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & (IN_MOVED_TO | IN_CREATE)) &&
-            event.name == QStringLiteral("Tamrack.cfg")) {
-            ++writes;
-        }
-    }
-    return writes;
-}
+// A write renames a finished temporary file onto Tamrack.cfg (IN_MOVED_TO), or links a finished
+// unnamed one there when none was there before (IN_CREATE), so each completed write is one such
+// event of that name.
+constexpr std::uint32_t SettingsWriteEnds = IN_MOVED_TO | IN_CREATE;
 
 } // namespace
 
 Q_DECLARE_METATYPE(CloseBy)
 
-class CloseDuringScanTest : public QObject {
+class CloseDuringScanTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
-
-    frm& window() { return *m_window; }
-    QLineEdit* txtSearch() { return control<QLineEdit>(window(), "txtSearch"); }
-    QLineEdit* txtPath() { return control<QLineEdit>(window(), "txtPath"); }
-    QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
     QByteArray settingsBytes() const {
         QFile file(m_dir->filePath(QStringLiteral("Tamrack.cfg")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // A file where every byte is a hit: the scan runs long enough for events to run in it.
-    QString busyFile(int bytes = 8 << 20) {
-        return writeFile(m_dir->filePath(QStringLiteral("busy.bin")), QByteArray(bytes, '\x10'));
     }
 
     // Starts a search from inside the event loop, and runs `duringScan` once the scan has
@@ -91,17 +70,15 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<frm>(m_dir->path());
+        openWindow(Shown::Yes);
         QVERIFY(QApplication::quitOnLastWindowClosed());
-        m_window->show();
     }
     void cleanup() {
         m_window.reset();
         // Whatever was queued for the window now runs against a window that is gone.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        m_dir.reset();
+        closeWindow();
     }
 
     void closeDuringAScanEndsTheProgram_data() {
@@ -120,7 +97,7 @@ private slots:
         }
         FileWatch watch;
         watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
-        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        ModalAnswerer answerer(ModalAnswerer::Loop::Real);
         std::uint64_t rowsAtClose = 0;
         searchFromTheEventLoop(path, [&] {
             // The values shown at the moment of the close are the ones kept.
@@ -150,11 +127,12 @@ private slots:
         QVERIFY(rowsAtClose > 0);
         QVERIFY(window().foundList().storedRows() < (8u << 20)); // the scan ended early
         if (closeBy == CloseBy::CloseWhenSavingFails) {
-            QCOMPARE(settingsWrites(watch), 0);
+            QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 0);
             QCOMPARE(answerer.seen.size(), 1);
-            QVERIFY(answerer.seen[0].startsWith(QStringLiteral("The settings could not be saved")));
+            QVERIFY(answerer.seen[0].text.startsWith(
+                QStringLiteral("The settings could not be saved")));
         } else {
-            QCOMPARE(settingsWrites(watch), 1);
+            QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
             QVERIFY(answerer.seen.isEmpty());
             QCOMPARE(settingsBytes(), QByteArray("/edited/during scan.nes\r\nABC\r\n0\r\n"));
         }
@@ -184,19 +162,22 @@ private slots:
         }
         FileWatch watch;
         watch.add(m_dir->path(), IN_MOVED_TO | IN_CREATE);
-        BoxAnswerer answerer([this](QMessageBox&) {
-            window().close();
-            return QMessageBox::No;
-        });
+        // The box runs modally, as it does when the window system closes the window.
+        ModalAnswerer answerer(
+            [this](QMessageBox&) {
+                window().close();
+                return QMessageBox::No;
+            },
+            ModalAnswerer::Loop::Real);
         txtPath()->setText(path);
         txtSearch()->setText(digits);
         QTimer::singleShot(0, this, [this] { button("cmdSearch")->click(); });
         QCOMPARE(runEventLoop(), 0);
 
-        QCOMPARE(answerer.seen, QStringList{box});
+        QCOMPARE(answerer.texts(), QStringList{box});
         QVERIFY(window().isClosing());
         QCOMPARE(window().Searching, 0);
-        QCOMPARE(settingsWrites(watch), 1);
+        QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
         QCOMPARE(settingsBytes(),
                  QFile::encodeName(path) + "\r\n" + digits.toLatin1() + "\r\n0\r\n");
         QCOMPARE(QFile::exists(path), !bytes.isNull()); // "No" kept the empty file

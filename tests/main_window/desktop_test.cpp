@@ -28,6 +28,7 @@ using tamrack::frm;
 using tamrack::testing::control;
 using tamrack::testing::fillList;
 using tamrack::testing::ListedLines;
+using tamrack::testing::WindowFixture;
 
 namespace {
 
@@ -44,56 +45,16 @@ QWidget* dropTarget(QWidget* w) {
 
 } // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
-
-    frm& window() { return *m_window; }
-    QListView* lstFound() { return control<QListView>(window(), QStringLiteral("lstFound")); }
-    QLineEdit* txtPath() { return control<QLineEdit>(window(), QStringLiteral("txtPath")); }
-    QLineEdit* txtSearch() { return control<QLineEdit>(window(), QStringLiteral("txtSearch")); }
-    QMenu* listMenu() { return control<QMenu>(*lstFound(), QStringLiteral("lstFoundMenu")); }
-
-    QPoint rowCentre(int row) {
-        return lstFound()->visualRect(lstFound()->model()->index(row, 0)).center();
-    }
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mouseClick(lstFound()->viewport(), Qt::LeftButton, modifiers, rowCentre(row));
-    }
-    // Right-clicks at `where` in the list and waits for its menu. The window system turns a
-    // right press into a context menu request; a test sends both itself.
-    QMenu* openMenu(QPoint where) {
-        QWidget* viewport = lstFound()->viewport();
-        QTest::mouseClick(viewport, Qt::RightButton, {}, where);
-        QContextMenuEvent request(QContextMenuEvent::Mouse, where, viewport->mapToGlobal(where));
-        QApplication::sendEvent(viewport, &request);
-        QMenu* menu = listMenu();
-        [&] { QTRY_VERIFY(menu->isVisible()); }();
-        return menu;
-    }
-    QAction* menuEntry(QMenu* menu, const QString& text) {
-        for (QAction* action : menu->actions()) {
-            if (action->text() == text) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
     void pressCopyKeys(QWidget* where) {
         where->setFocus();
         QTRY_VERIFY(where->hasFocus());
         QTest::keySequence(where, QKeySequence::Copy);
     }
-    QString makeFile(const QString& name) {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("\x13\x24\x35");
-        return path;
-    }
+    QString makeFile(const QString& name) { return writeFile(name, "\x13\x24\x35"); }
     // "file:NAME" a file in the scratch folder, "dir:NAME" a folder there, "gone:NAME" a file
     // that is not there, anything else a URL as written.
     QUrl urlOf(const QString& item) {
@@ -113,21 +74,10 @@ private:
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_window = std::make_unique<frm>(m_dir->path());
-        window().show();
-        window().activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &window());
+        openWindow(Shown::Active);
         QApplication::clipboard()->setText(Untouched);
     }
-    void cleanup() {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        }
-        m_window.reset();
-        m_dir.reset();
-    }
+    void cleanup() { closeWindow(); }
 
     // Copying one line: how the user asks, which line is selected, what lands on the clipboard.
     void copy_data() {
@@ -153,12 +103,7 @@ private slots:
             pressCopyKeys(lstFound());
         } else if (how != QLatin1String("none")) {
             // The right-click lands on the selected line, as a user's would.
-            QMenu* menu = openMenu(rowCentre(row));
-            QAction* entry = menuEntry(menu, how);
-            QVERIFY2(entry != nullptr, qPrintable(how));
-            QVERIFY(entry->isEnabled());
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-            QTRY_VERIFY(!menu->isVisible());
+            chooseFromMenu(openListMenu(rowCentre(row)), how);
         }
         QTRY_COMPARE(QApplication::clipboard()->text(), expected);
         QCOMPARE(txtPath()->text(), pathBefore);
@@ -192,7 +137,7 @@ private slots:
         pressCopyKeys(lstFound());
         QCOMPARE(QApplication::clipboard()->text(), Untouched);
 
-        QMenu* menu = openMenu(lstFound()->viewport()->rect().bottomLeft() + QPoint(5, -5));
+        QMenu* menu = openListMenu(lstFound()->viewport()->rect().bottomLeft() + QPoint(5, -5));
         QStringList entries;
         for (QAction* action : menu->actions()) {
             entries << action->text();

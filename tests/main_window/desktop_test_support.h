@@ -3,7 +3,7 @@
 // Helpers shared by the desktop and accessibility tests of the main window.
 
 #include "main_window/found_list_model.h"
-#include "window_driver.h"
+#include "tests/support/window_test_support.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,30 +1,24 @@
 #pragma once
 
-// What the fault tests of the main window share: finding controls, reading the list, watching
-// files with inotify, fingerprints of files that must not change, and running one test
-// function again in a child process.
+// What the fault tests of the main window share beside the window fixture: watching files with
+// inotify, fingerprints of files that must not change, and running one test function again in a
+// child process.
 
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
-#include "window_driver.h"
+#include "tests/support/window_test_support.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPushButton>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-#include <QWidget>
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <functional>
 #include <map>
 #include <string>
 #include <sys/inotify.h>
@@ -33,14 +27,6 @@
 #include <vector>
 
 namespace tamrack::testing {
-
-inline QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
 
 // Everything about a file that a reader must leave alone: its bytes, size, modification and
 // change times, mode and inode. The access time is left out: reading may update it.
@@ -166,37 +152,17 @@ private:
     std::map<int, QString> m_paths;
 };
 
-// Answers every modal message box by asking `decide`, which may act on the world first (change
-// a file, close the window) and returns the button to press. Polls on a short timer, since a
-// zero timer can fire before the box exists. Records every text it saw.
-class BoxAnswerer : public QObject {
-public:
-    using Decision = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
-    explicit BoxAnswerer(Decision decide) : m_decide(std::move(decide)) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-    QStringList seen;
-
-private:
-    void poll() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible() || box->property("answeredByTest").toBool()) {
-            return;
+// How many writes of the settings file the watch saw end: events on Tamrack.cfg of the kinds in
+// `ends`, each of which ends one write.
+inline int settingsWrites(FileWatch& watch, std::uint32_t ends) {
+    int writes = 0;
+    for (const FileWatch::Event& event : watch.take()) {
+        if ((event.mask & ends) && event.name == QStringLiteral("Tamrack.cfg")) {
+            ++writes;
         }
-        box->setProperty("answeredByTest", true);
-        seen << box->text();
-        // A box without the button asked for (No on an OK box) gets its own OK.
-        QAbstractButton* button = box->button(m_decide(*box));
-        if (button == nullptr) {
-            button = box->button(QMessageBox::Ok);
-        }
-        button->click();
     }
-    Decision m_decide;
-    QTimer m_timer;
-};
+    return writes;
+}
 
 // Runs the test function `function` of this executable again in a child process whose
 // environment holds ChildVariable, so that the function can do there what must not happen in

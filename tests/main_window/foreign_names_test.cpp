@@ -10,9 +10,8 @@
 #include "browse_dialog/posix_file_system_source.h"
 #include "main_window/file_drop.h"
 #include "main_window/frm.h"
-#include "modal_answerer.h"
 #include "shared/ui/path_text.h"
-#include "window_driver.h"
+#include "tests/support/window_test_support.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,9 +21,7 @@
 
 #include <filesystem>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace tamrack;
 using namespace tamrack::testing;
@@ -46,14 +43,6 @@ private:
     QByteArray m_dirBytes;
 
     QByteArray at(const QByteArray& name) const { return m_dirBytes + '/' + name; }
-
-    void writeFile(const QByteArray& path, const QByteArray& bytes) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())),
-                 static_cast<ssize_t>(bytes.size()));
-        ::close(fd);
-    }
 
     static QByteArray readAll(const QByteArray& path) {
         QFile file(QString::fromLatin1(path)); // only for names that are ASCII
@@ -122,6 +111,7 @@ private slots:
             ModalAnswerer boxes;
             Search(window, mdlBrowse::BrowsePath, QStringLiteral("345"));
             QCOMPARE(listLines(window), QStringList({"1-  132435"}));
+            QVERIFY(boxes.seen.isEmpty());
             window.close();
         }
         QCOMPARE(readAll(at("Tamrack.cfg")), at(ShiftJisFile) + "\r\n345\r\n0\r\n");
@@ -132,6 +122,7 @@ private slots:
         QCOMPARE(PathToBytes(path->text()), at(ShiftJisFile));
         QTest::mouseClick(control<QPushButton>(restarted, "cmdSearch"), Qt::LeftButton);
         QCOMPARE(listLines(restarted), QStringList({"1-  132435"}));
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     void aDroppedNameKeepsItsBytes() {

@@ -6,9 +6,9 @@
 #include "fault_test_support.h"
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
-#include "modal_answerer.h"
 #include "shared/failure.h"
 #include "shared/searched_file.h"
+#include "tests/support/window_test_support.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -90,23 +90,13 @@ QString largeFileFolder() {
 
 Q_DECLARE_METATYPE(Fault)
 
-class FrmFaultsTest : public QObject {
+class FrmFaultsTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<frm> m_window;
-
-    frm& window() { return *m_window; }
-    QLineEdit* txtSearch() { return control<QLineEdit>(window(), "txtSearch"); }
-    QLineEdit* txtPath() { return control<QLineEdit>(window(), "txtPath"); }
-    QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
-    QString filePath(const QString& name) const { return m_dir->filePath(name); }
-
-    void search(const QString& path, const QString& digits) { Search(window(), path, digits); }
-
+    // Every fault here ends a scan that ran, whose flag is then down too.
     void verifyIdle() {
-        VerifyIdle(window());
+        WindowFixture::verifyIdle();
         QCOMPARE(window().Searching, 0);
     }
 
@@ -122,14 +112,10 @@ private:
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_window = std::make_unique<frm>(m_dir->path());
-    }
+    void init() { openWindow(); }
     void cleanup() {
         SearchedFile::SetReadFaultHookForTesting({});
-        m_window.reset();
-        m_dir.reset();
+        closeWindow();
     }
 
     void faultsUnderTheRead_data() {

@@ -54,19 +54,14 @@ constexpr std::uint32_t WatchedEvents = IN_ALL_EVENTS;
 
 Q_DECLARE_METATYPE(Session)
 
-class NeverWrittenTest : public QObject {
+class NeverWrittenTest : public QObject, public WindowFixture {
     Q_OBJECT
 
 private:
+    // The searched files have a folder of their own, apart from the program's.
     std::unique_ptr<QTemporaryDir> m_data;
-    std::unique_ptr<QTemporaryDir> m_program;
-    std::unique_ptr<frm> m_window;
 
-    frm& window() { return *m_window; }
     QString data(const char* name) const { return m_data->filePath(QString::fromLatin1(name)); }
-    QPushButton* button(const char* name) { return control<QPushButton>(window(), name); }
-
-    void search(const QString& path, const QString& digits) { Search(window(), path, digits); }
 
     std::map<QString, FileFingerprint> fingerprints() const {
         std::map<QString, FileFingerprint> prints;
@@ -79,7 +74,7 @@ private:
 private slots:
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
-        m_program = std::make_unique<QTemporaryDir>();
+        openWindow(Shown::Yes);
         writeFile(data("hits.bin"), QByteArray::fromHex("0013243546132435F1"));
         writeFile(data("busy.bin"), QByteArray(8 << 20, '\x10'));
         writeFile(data("empty.bin"), {});
@@ -87,13 +82,10 @@ private slots:
         writeFile(data("readonly.bin"), QByteArray::fromHex("A5B6C7"));
         QVERIFY(QFile::setPermissions(data("readonly.bin"),
                                       QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        m_window = std::make_unique<frm>(m_program->path());
-        m_window->show();
     }
     void cleanup() {
         tamrack::SearchedFile::SetReadFaultHookForTesting({});
-        m_window.reset();
-        m_program.reset();
+        closeWindow();
         m_data.reset();
     }
 
@@ -149,7 +141,7 @@ private slots:
 
         // The changes another program makes while the question is open are not the session's.
         bool filledByOthers = false;
-        BoxAnswerer answerer([&](QMessageBox& box) {
+        ModalAnswerer answerer([&](QMessageBox& box) {
             if (!box.text().startsWith(QStringLiteral("File not found"))) {
                 return QMessageBox::Ok;
             }
@@ -225,7 +217,7 @@ private slots:
             break;
         }
         window().close();
-        QCOMPARE(answerer.seen, boxes);
+        QCOMPARE(answerer.texts(), boxes);
 
         // Every entry of the folder is as it was, apart from what the row lets go.
         auto after = fingerprints();
@@ -274,7 +266,7 @@ private slots:
         // The watch is not blind: the searched file was seen being read.
         QCOMPARE(sawRead, !searched.isEmpty());
         // The settings went to the program's folder, and nothing else did.
-        QCOMPARE(QDir(m_program->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{"Tamrack.cfg"});
     }
 };

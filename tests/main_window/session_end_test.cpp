@@ -3,11 +3,11 @@
 // dialog) and in the real program started as a process: the settings are written once with the
 // values shown, and the program ends normally.
 
-#include "during_scan.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
 #include "main_window/session_end.h"
-#include "modal_poller.h"
+#include "tests/support/modal_poller.h"
+#include "tests/support/window_test_support.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -29,16 +29,7 @@ namespace {
 enum class When { Idle, DuringScan, UnderQuestion, UnderErrorReport, UnderBrowse };
 
 // Each completed write of Tamrack.cfg: a file renamed or linked there, or written in place.
-int settingsWrites(FileWatch& watch) {
-    int writes = 0;
-    for (const FileWatch::Event& event : watch.take()) {
-        if ((event.mask & (IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE)) &&
-            event.name == QStringLiteral("Tamrack.cfg")) {
-            ++writes;
-        }
-    }
-    return writes;
-}
+constexpr std::uint32_t SettingsWriteEnds = IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE;
 
 } // namespace
 
@@ -93,11 +84,23 @@ private slots:
                 ::raise(signal);
             }
         };
-        ModalPoller poller([&](QWidget& modal) {
+        // The signal comes while the modal window waits in its own loop: a message box of the
+        // Search command, or the Browse dialog.
+        const auto raiseUnderAModalWindow = [&] {
             if (when != When::DuringScan || browseFirst) {
                 raiseIt();
             }
-            Q_UNUSED(modal);
+        };
+        ModalAnswerer boxes(
+            [&](QMessageBox&) -> std::optional<QMessageBox::StandardButton> {
+                raiseUnderAModalWindow();
+                return std::nullopt; // the end of the session dismisses the box
+            },
+            ModalAnswerer::Loop::Real);
+        ModalPoller browseDialog([&](QWidget& modal) {
+            if (modal.objectName() == QStringLiteral("frmBrowse")) {
+                raiseUnderAModalWindow();
+            }
         });
         if (when == When::DuringScan) {
             DuringScan(window, browseFirst ? std::function<void()>([&] {
@@ -119,7 +122,7 @@ private slots:
 
         QVERIFY(window.isClosing());
         QCOMPARE(window.Searching, 0);
-        QCOMPARE(settingsWrites(watch), 1);
+        QCOMPARE(settingsWrites(watch, SettingsWriteEnds), 1);
         QFile settings(dir.filePath(QStringLiteral("Tamrack.cfg")));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QCOMPARE(settings.readAll(),
@@ -129,6 +132,13 @@ private slots:
         }
         // No kept the empty file
         QCOMPARE(QFile::exists(searched), when == When::UnderQuestion || when == When::DuringScan);
+        QStringList expectedBoxes;
+        if (when == When::UnderQuestion) {
+            expectedBoxes << QStringLiteral("File not found, or zero byte file.\nDelete it?");
+        } else if (when == When::UnderErrorReport) {
+            expectedBoxes << QStringLiteral("Error 53- File not found");
+        }
+        QCOMPARE(boxes.texts(), expectedBoxes);
     }
 
     // The real program, started as a process, on each signal: it writes the settings it shows

@@ -158,7 +158,7 @@ private slots:
         QFileInfo before(elsewhere.isEmpty() ? settingsFile() : elsewhere);
         const bool wasFolder = before.isDir();
 
-        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        ModalAnswerer answerer;
         {
             frm window(m_program->path());
             QCOMPARE(control<QLineEdit>(window, "txtPath")->text(),
@@ -185,16 +185,17 @@ private slots:
             }
         }
         if (atClose == AtClose::Replaced) {
-            QVERIFY(answerer.seen.isEmpty());
+            QVERIFY(answerer.texts().isEmpty());
             const QFileInfo written(settingsFile());
             QVERIFY2(written.isFile() && !written.isSymLink(), qPrintable(kind));
             QCOMPARE(readSettings(),
                      QFile::encodeName(m_program->filePath(QStringLiteral("dragonw2.nes"))) +
                          "\r\n\r\n0\r\n");
         } else {
-            QCOMPARE(answerer.seen.size(), 1);
-            QVERIFY2(answerer.seen[0].startsWith(QStringLiteral("The settings could not be saved")),
-                     qPrintable(answerer.seen[0]));
+            QCOMPARE(answerer.texts().size(), 1);
+            QVERIFY2(
+                answerer.texts()[0].startsWith(QStringLiteral("The settings could not be saved")),
+                qPrintable(answerer.texts()[0]));
             QVERIFY(QFileInfo(settingsFile()).isDir());
         }
         // No temporary file is left beside it.
@@ -221,7 +222,7 @@ private slots:
         QVERIFY(QFile::setPermissions(m_program->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                              QFile::ExeOwner | QFile::ReadOther |
                                                              QFile::ExeOther));
-        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        ModalAnswerer answerer;
         {
             frm window(m_program->path());
             QCOMPARE(control<QLineEdit>(window, "txtSearch")->text(), QStringLiteral("12F3"));
@@ -252,9 +253,9 @@ private slots:
             }
             QVERIFY(window.isClosing());
         }
-        QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY2(answerer.seen[0].endsWith(QStringLiteral("\n") + report),
-                 qPrintable(answerer.seen[0]));
+        QCOMPARE(answerer.texts().size(), 1);
+        QVERIFY2(answerer.texts()[0].endsWith(QStringLiteral("\n") + report),
+                 qPrintable(answerer.texts()[0]));
         QCOMPARE(readSettings(), OldSettings);
         QCOMPARE(programFolderEntries(), QStringList{"Tamrack.cfg"});
     }
@@ -271,7 +272,7 @@ private slots:
         if (::geteuid() != 0) {
             QVERIFY(QFile::setPermissions(m_program->path(), QFile::ReadOwner | QFile::ExeOwner));
         }
-        BoxAnswerer answerer([](QMessageBox&) { return QMessageBox::Ok; });
+        ModalAnswerer answerer;
         {
             frm window(m_program->path());
             control<QLineEdit>(window, "txtSearch")->setText(QStringLiteral("new value"));
@@ -280,7 +281,7 @@ private slots:
             window.close();
             QVERIFY(window.isClosing());
         }
-        QCOMPARE(answerer.seen, QStringList());
+        QCOMPARE(answerer.texts(), QStringList());
         QCOMPARE(readSettings(), QByteArray("/old/path.nes\r\nnew value\r\n1\r\n"));
         QCOMPARE(programFolderEntries(), QStringList{"Tamrack.cfg"});
     }

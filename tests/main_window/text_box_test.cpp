@@ -4,8 +4,7 @@
 
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/platform_file_system_source.h"
-#include "during_scan.h"
-#include "window_driver.h"
+#include "tests/support/window_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -224,13 +223,7 @@ private slots:
 
 private:
     static QString writeBusyFile(QTemporaryDir& dir) {
-        const QString path = dir.filePath(QStringLiteral("busy.bin"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QByteArray(8 << 20, '\x10')) != 8 << 20) {
-            qFatal("cannot write %s", qPrintable(path));
-        }
-        return path;
+        return writeFile(dir.filePath(QStringLiteral("busy.bin")), QByteArray(8 << 20, '\x10'));
     }
 };
 

@@ -26,30 +26,6 @@ std::string scanToText(const std::vector<std::uint8_t>& bytes, const std::u16str
     return sink.joined();
 }
 
-// The reference: the scan exactly as described, one position and one element at a time.
-std::vector<std::uint64_t> referenceHits(std::span<const std::uint8_t> bytes,
-                                         const NibblePattern& pattern, BitChoice bits) {
-    std::vector<std::uint64_t> hits;
-    if (pattern.empty() || bytes.size() < pattern.size()) {
-        return hits;
-    }
-    for (std::size_t s = 0; s + pattern.size() <= bytes.size(); ++s) {
-        bool equal = true;
-        for (std::size_t k = 0; k < pattern.size() && equal; ++k) {
-            int b = bytes[s + k];
-            if (bits == BitChoice::High) {
-                b /= 16;
-            }
-            const int selected = bits == BitChoice::Low ? b % 16 : b;
-            equal = selected == pattern[k];
-        }
-        if (equal) {
-            hits.push_back(s);
-        }
-    }
-    return hits;
-}
-
 struct ScanCase {
     const char* name;
     const char* bytes;
@@ -136,7 +112,7 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
         // The bytes outside the span are drawn like those inside, from the same few values, so
         // a read past either end of it would soon find a hit the reference does not.
         const std::span<const std::uint8_t> bytes(storage.data() + 64, length);
-        const auto expected = referenceHits(bytes, pattern, bits);
+        const auto expected = testing::ReferenceHits(bytes, pattern, bits);
         std::vector<std::string> expectedLines;
         for (const auto offset : expected) {
             expectedLines.push_back(FormatMatchLine(offset, bytes.subspan(offset, patternLength)));

@@ -1,29 +1,19 @@
 #pragma once
 
-// Helpers shared by the engine's tests: byte fixtures written as hex text, and a sink that
-// renders every call as text so one string comparison shows the whole run.
+// Helpers shared by the engine's tests: a sink that renders every call as text so one string
+// comparison shows the whole run, beside the byte fixtures and the reference scan that every
+// test of a scan shares.
 
 #include "search/match_line.h"
 #include "search/nibble_scan.h"
+#include "tests/support/scan_reference.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tamrack::testing {
-
-// "00 13 24 35" -> {0x00, 0x13, 0x24, 0x35}
-inline std::vector<std::uint8_t> hexBytes(const std::string& text) {
-    std::vector<std::uint8_t> bytes;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(token, nullptr, 16)));
-    }
-    return bytes;
-}
 
 // Records match lines; yields one position at a time (or `grant` at a time), and stops the
 // scan before start position `stopAt`.

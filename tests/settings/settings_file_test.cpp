@@ -2,6 +2,7 @@
 #include "settings/settings_storage.h"
 
 #include "shared/failure.h"
+#include "tests/support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ protected:
     }
     QString path(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
     void writeBytes(const char* name, const std::string& bytes) const {
-        std::ofstream(m_dir / name, std::ios::binary) << bytes;
+        test_files::WriteWholeFile(m_dir / name, bytes);
     }
     std::string readBytes(const char* name) const {
         std::ifstream in(m_dir / name, std::ios::binary);
@@ -134,10 +135,7 @@ TEST_F(SettingsFileTest, WhatIsNotASettingsFileReadsAsNothing) {
     const fs::path fifo = m_dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(m_dir / "folder");
-    {
-        std::ofstream huge(m_dir / "huge", std::ios::binary);
-        huge << "a\r\nb\r\n1\r\n";
-    }
+    test_files::WriteWholeFile(m_dir / "huge", "a\r\nb\r\n1\r\n");
     fs::resize_file(m_dir / "huge", std::uintmax_t{512} << 20); // sparse: costs no disk
     fs::create_symlink(m_dir / "loop2", m_dir / "loop1");
     fs::create_symlink(m_dir / "loop1", m_dir / "loop2");

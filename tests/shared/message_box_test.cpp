@@ -3,6 +3,7 @@
 // space).
 
 #include "shared/ui/message_box.h"
+#include "tests/support/modal_answerer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -20,31 +20,28 @@ using namespace tamrack;
 namespace {
 
 struct DrawnText {
+    bool labelFound = false;
     int height = 0;
     int width = 0;
     int lineSpacing = 0;
 };
 
-// Runs `open` and measures the text label of the box it shows, then answers the box.
+// Runs `open` and measures the text label of the box it shows, as drawn in its modal loop, then
+// answers the box.
 DrawnText measureBox(const std::function<void()>& open) {
     DrawnText drawn;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) {
-            return;
-        }
-        poll.stop();
-        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        QVERIFY(label != nullptr);
-        drawn.height = label->height();
-        drawn.width = label->width();
-        drawn.lineSpacing = label->fontMetrics().lineSpacing();
-        const auto buttons = box->buttons();
-        buttons.front()->click();
-    });
-    poll.start();
+    testing::ModalAnswerer answerer(
+        [&](QMessageBox& box) {
+            const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            drawn.labelFound = label != nullptr;
+            if (label != nullptr) {
+                drawn.height = label->height();
+                drawn.width = label->width();
+                drawn.lineSpacing = label->fontMetrics().lineSpacing();
+            }
+            return box.standardButton(box.buttons().front());
+        },
+        testing::ModalAnswerer::Loop::Real);
     open();
     return drawn;
 }
@@ -80,6 +77,7 @@ private slots:
                 ShowMessage(nullptr, text);
             }
         });
+        QVERIFY(drawn.labelFound);
         QVERIFY(drawn.lineSpacing > 0);
         // Two lines stacked, and not as wide as both texts side by side.
         QVERIFY2(drawn.height >= 2 * drawn.lineSpacing,

@@ -1,14 +1,16 @@
 #pragma once
 
-// What the file-layer tests do to files, on POSIX and on Windows alike: a private folder, a
-// sparse file, cutting a file short, a pipe with a writer. Header-only; each test program that
-// needs it includes it.
+// What the tests do to files, on POSIX and on Windows alike: a private folder, a file written
+// whole, a sparse file, cutting a file short, a pipe with a writer. Header-only and standard
+// library only; each test program that needs it includes it.
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,18 @@ inline std::filesystem::path MakeFolder(const std::filesystem::path& parent,
         }
     }
     throw std::runtime_error("cannot make a folder under " + parent.string());
+}
+
+// Makes (or empties) the file at `path` and writes `bytes` as all of it. Throws when any of it
+// cannot be written: a fixture that is not what the test thinks it is would fail the test for
+// the wrong reason, or pass it.
+inline void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 #ifdef _WIN32

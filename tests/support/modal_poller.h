@@ -8,7 +8,9 @@
 
 namespace tamrack::testing {
 
-// Hands each modal window that becomes active to `handle` once, polling on a short timer.
+// Hands each modal window that becomes active to `handle` once, polling on a short timer. For
+// the modal windows that are not message boxes (the Browse dialog), which have no seam of their
+// own: a message box goes to a ModalAnswerer instead (modal_answerer.h), which needs no timer.
 class ModalPoller : public QObject {
 public:
     explicit ModalPoller(std::function<void(QWidget&)> handle) : m_handle(std::move(handle)) {
