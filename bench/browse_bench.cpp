@@ -5,15 +5,13 @@
 #include "browse_dialog/file_list.h"
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/posix_file_system_source.h"
+#include "shared/posix_io.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,10 +26,8 @@ QString bigFolder() {
             const char* extension = i % 3 == 0 ? "nes" : (i % 3 == 1 ? "BIN" : "txt");
             const QByteArray path = QFile::encodeName(dir.path()) + "/File_" +
                                     QByteArray::number(i * 7919 % FileCount) + "." + extension;
-            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) {
-                ::close(fd);
-            }
+            // Made empty, and closed again at once.
+            (void)tamrack::OpenFileForWriting(path.toStdString());
         }
         return true;
     }();

@@ -11,12 +11,13 @@
 
 #include "window_bench.h"
 
+#include "shared/posix_io.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamrack::bench {
@@ -31,28 +34,20 @@ namespace {
 
 constexpr std::uint64_t Seed = 0x5EED'7A3C'9E15'0042;
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t done = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (done <= 0) {
-            return false;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-        offset += static_cast<std::uint64_t>(done);
-    }
-    return true;
+// Writes `size` bytes at `offset`.
+bool writeAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
+           !WriteAll(fd, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
-int createFile(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC,
-                  0644);
+FileDescriptor createFile(const QString& path) {
+    return std::move(OpenFileForWriting(QFile::encodeName(path).toStdString()).descriptor);
 }
 
 // RandomFileBytes of splitmix64 output from a fixed seed.
 bool makeRandomFile(const QString& path) {
-    const int fd = createFile(path);
-    if (fd < 0) {
+    FileDescriptor file = createFile(path);
+    if (!file.isOpen()) {
         return false;
     }
     std::vector<std::uint8_t> block(std::size_t{8} << 20);
@@ -66,39 +61,37 @@ bool makeRandomFile(const QString& path) {
             z ^= z >> 31;
             std::memcpy(block.data() + i, &z, 8);
         }
-        ok = writeAll(fd, block.data(), block.size(), at);
+        ok = writeAt(file.get(), block.data(), block.size(), at);
     }
-    return ::close(fd) == 0 && ok;
+    return !file.close() && ok;
 }
 
 // Reads a file once so that the searches find it in the page cache.
 void readOnce(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const OpenedFile file = OpenRegularFileForReading(QFile::encodeName(path).toStdString());
     std::vector<char> block(std::size_t{8} << 20);
-    while (fd >= 0 && ::read(fd, block.data(), block.size()) > 0) {
-    }
-    if (fd >= 0) {
-        ::close(fd);
+    while (!file.failure &&
+           ReadSome(file.descriptor.get(), block.data(), block.size()).byteCount > 0) {
     }
 }
 
 bool makeZerosFile(const QString& path) {
-    const int fd = createFile(path);
+    FileDescriptor file = createFile(path);
     const std::vector<std::uint8_t> zeros(ListHits, 0);
-    const bool ok = fd >= 0 && writeAll(fd, zeros.data(), zeros.size(), 0);
-    return fd >= 0 && ::close(fd) == 0 && ok;
+    const bool ok = file.isOpen() && writeAt(file.get(), zeros.data(), zeros.size(), 0);
+    return file.isOpen() && !file.close() && ok;
 }
 
 bool makeSparseFile(const QString& path) {
-    const int fd = createFile(path);
-    if (fd < 0) {
+    FileDescriptor file = createFile(path);
+    if (!file.isOpen()) {
         return false;
     }
-    bool ok = ::ftruncate(fd, static_cast<off_t>(SparseFileBytes)) == 0;
+    bool ok = ::ftruncate(file.get(), static_cast<off_t>(SparseFileBytes)) == 0;
     for (const PlantedHit& hit : PlantedHits) {
-        ok = ok && writeAll(fd, hit.bytes, 2, hit.offset);
+        ok = ok && writeAt(file.get(), hit.bytes, 2, hit.offset);
     }
-    return ::close(fd) == 0 && ok;
+    return !file.close() && ok;
 }
 
 using Results = std::map<std::string, std::vector<double>>;

@@ -118,9 +118,9 @@ void ByteView::reload() {
         m_failure.reset();
         // A file deleted and made again is watched again.
         watchFile();
-    } catch (const FailureError& error) {
+    } catch (...) {
         m_shownBytes.clear();
-        m_failure = error.failure();
+        m_failure = CurrentFailure();
     }
     viewport()->update();
     emit stateChanged();
@@ -375,13 +375,14 @@ void ByteView::copySelection() {
         if (got < count) {
             ThrowFailure(FailureNumber::InputPastEndOfFile);
         }
-    } catch (const FailureError& error) {
+    } catch (...) {
         // The file changed under the selection: say why nothing was copied, and show the file
         // as it is now.
+        const Failure failure = CurrentFailure();
         reload();
         if (!m_failure) {
             m_notice = QStringLiteral("Nothing copied: ") +
-                       QString::fromStdString(ErrorReportText(error.failure()));
+                       QString::fromStdString(ErrorReportText(failure));
             emit stateChanged();
         }
         return;

@@ -7,7 +7,6 @@
 #include "shared/failure.h"
 #include "shared/searched_file.h"
 
-#include <new>
 #include <optional>
 
 namespace tamrack::cli {
@@ -44,20 +43,26 @@ private:
 };
 
 // Counts the hits and passes them on (to nobody when only the count matters). Ends the scan
-// when the run is cancelled, and after the first hit when only whether there is one matters.
+// when the run is cancelled, when the output has failed (nothing more is passed on then), and
+// after the first hit when only whether there is one matters.
 class GuardedSink : public ChunkHitSink {
 public:
-    GuardedSink(ChunkHitSink* printer, const std::atomic<bool>* cancelled, bool firstHitEnough)
-        : m_printer(printer), m_cancelled(cancelled), m_firstHitEnough(firstHitEnough) {}
+    GuardedSink(ChunkHitSink* printer, const OutputBuffer& out, const std::atomic<bool>* cancelled,
+                bool firstHitEnough)
+        : m_printer(printer), m_out(out), m_cancelled(cancelled), m_firstHitEnough(firstHitEnough) {
+    }
 
     std::uint64_t yield(std::uint64_t wanted) override {
         if ((m_cancelled != nullptr && m_cancelled->load(std::memory_order_relaxed)) ||
-            (m_firstHitEnough && m_hitCount > 0)) {
+            m_out.failure() || (m_firstHitEnough && m_hitCount > 0)) {
             return 0;
         }
         return wanted;
     }
     void report(const HitBatch& batch) override {
+        if (m_out.failure()) {
+            return;
+        }
         m_hitCount += batch.hits.size();
         if (m_printer != nullptr) {
             m_printer->report(batch);
@@ -67,6 +72,7 @@ public:
 
 private:
     ChunkHitSink* m_printer;
+    const OutputBuffer& m_out;
     const std::atomic<bool>* m_cancelled;
     bool m_firstHitEnough;
     std::uint64_t m_hitCount = 0;
@@ -111,7 +117,7 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
     }
     const bool firstHitEnough = command.mode == OutputMode::FilesWithMatches ||
                                 command.mode == OutputMode::FilesWithoutMatch;
-    GuardedSink sink(printer, m_settings.cancelled, firstHitEnough);
+    GuardedSink sink(printer, out, m_settings.cancelled, firstHitEnough);
 
     SearchedFile input;
     WatchedSource source(input, progress, context ? &*context : nullptr);
@@ -140,10 +146,8 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
                 context->finish();
             }
         }
-    } catch (const FailureError& error) {
-        fail(ErrorReportText(error.failure()));
-    } catch (const std::bad_alloc&) {
-        fail(ErrorReportText(MakeFailure(FailureNumber::OutOfMemory)));
+    } catch (...) {
+        fail(ErrorReportText(CurrentFailure()));
     }
     outcome.hitCount = sink.hitCount();
     outcome.bytesSearched = source.bytesRead();

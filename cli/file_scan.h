@@ -42,8 +42,9 @@ class FileScanner {
 public:
     explicit FileScanner(const ScanSettings& settings);
 
-    // `beforeFirstGroup` is handed to the context printer (see ContextPrinter::Settings).
-    // Throws OutputError when the output fails; every other failure ends in the outcome.
+    // `beforeFirstGroup` is handed to the context printer (see ContextPrinter::Settings). A
+    // failure of the output stays in `out` (the scan ends at its next yield, and the caller
+    // looks there first); every other failure ends in the outcome.
     FileOutcome scan(const ScanItem& item, OutputBuffer& out,
                      const std::function<void(OutputBuffer&)>& beforeFirstGroup);
 

@@ -1,7 +1,5 @@
 #include "ordered_output.h"
 
-#include <cerrno>
-
 namespace tamrack::cli {
 
 OrderedOutput::OrderedOutput(std::size_t budget, std::size_t maxAhead)
@@ -17,18 +15,18 @@ OrderedOutput::Slot& OrderedOutput::slot(std::uint64_t number) {
 
 bool OrderedOutput::waitToStart(std::uint64_t number) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_cancelled || number < m_head + m_maxAhead; });
-    return !m_cancelled;
+    m_changed.wait(lock, [&] { return m_cancelReason || number < m_head + m_maxAhead; });
+    return !m_cancelReason;
 }
 
-int OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
-    if (bytes.empty()) {
-        return m_cancelled ? ECANCELED : 0;
-    }
+std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
     std::unique_lock lock(m_mutex);
+    if (bytes.empty()) {
+        return m_cancelReason;
+    }
     // A block always goes in when nothing is held, so a block larger than the budget passes.
     m_changed.wait(lock, [&] {
-        if (m_cancelled) {
+        if (m_cancelReason) {
             return true;
         }
         if (number == m_head) {
@@ -37,8 +35,8 @@ int OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
         }
         return m_heldAfterHead == 0 || m_heldAfterHead + bytes.size() <= m_budget;
     });
-    if (m_cancelled) {
-        return ECANCELED;
+    if (m_cancelReason) {
+        return m_cancelReason;
     }
     Slot& target = slot(number);
     std::string block;
@@ -54,7 +52,7 @@ int OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
     }
     lock.unlock();
     m_changed.notify_all();
-    return 0;
+    return std::nullopt;
 }
 
 void OrderedOutput::markGroup(std::uint64_t number) {
@@ -80,17 +78,24 @@ void OrderedOutput::setCount(std::uint64_t count) {
     m_changed.notify_all();
 }
 
-void OrderedOutput::cancel() {
+void OrderedOutput::cancel(Failure why) {
     {
         const std::lock_guard lock(m_mutex);
-        m_cancelled = true;
+        if (!m_cancelReason) {
+            m_cancelReason = std::move(why);
+        }
     }
     m_changed.notify_all();
 }
 
 bool OrderedOutput::cancelled() const {
     const std::lock_guard lock(m_mutex);
-    return m_cancelled;
+    return m_cancelReason.has_value();
+}
+
+std::optional<Failure> OrderedOutput::cancelReason() const {
+    const std::lock_guard lock(m_mutex);
+    return m_cancelReason;
 }
 
 std::size_t OrderedOutput::heldAfterHead() const {
@@ -102,11 +107,11 @@ void OrderedOutput::run(Writer& writer) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] {
-            return m_cancelled || m_head == m_count ||
+            return m_cancelReason || m_head == m_count ||
                    (!m_slots.empty() &&
                     (!m_slots.front().blocks.empty() || m_slots.front().finished));
         });
-        if (m_cancelled || m_head == m_count) {
+        if (m_cancelReason || m_head == m_count) {
             return;
         }
         Slot& head = m_slots.front();

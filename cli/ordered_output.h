@@ -2,11 +2,14 @@
 
 #include "file_scan.h"
 
+#include "shared/failure.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,22 +41,27 @@ public:
 
     // A searcher waits here before starting file `number`; false when the run was cancelled.
     bool waitToStart(std::uint64_t number);
-    // Hands over a block of file `number`'s output. Returns 0, or ECANCELED after cancel().
-    int write(std::uint64_t number, std::string_view bytes);
+    // Hands over a block of file `number`'s output. Returns nothing, or after cancel() the
+    // failure that ended the run.
+    std::optional<Failure> write(std::uint64_t number, std::string_view bytes);
     // File `number`'s output begins with a group of context rows (see ContextPrinter): the
     // writer puts "--" before it when an earlier file printed groups.
     void markGroup(std::uint64_t number);
     void finish(std::uint64_t number, FileOutcome outcome);
     // There are `count` files in all.
     void setCount(std::uint64_t count);
-    // Ends the run: every waiting searcher is released, and write() fails from now on.
-    void cancel();
+    // Ends the run because of `why` (the first reason given stays): every waiting searcher is
+    // released, and write() fails with it from now on.
+    void cancel(Failure why);
     bool cancelled() const;
+    // Why the run was cancelled; nothing while it was not.
+    std::optional<Failure> cancelReason() const;
     // What the files after the head hold now; never much more than the budget.
     std::size_t heldAfterHead() const;
 
-    // The writer's loop: returns when every file has been written, or after cancel().
-    // Exceptions from `writer` end the loop and pass on (call cancel() then).
+    // The writer's loop: returns when every file has been written, or after cancel() (which
+    // the writer may call itself). Exceptions from `writer` end the loop and pass on (call
+    // cancel() then).
     void run(Writer& writer);
 
 private:
@@ -79,7 +87,7 @@ private:
     std::uint64_t m_head = 0;
     std::uint64_t m_count = UINT64_MAX;
     std::size_t m_heldAfterHead = 0;
-    bool m_cancelled = false;
+    std::optional<Failure> m_cancelReason; // set: the run is cancelled
     bool m_groupWritten = false;
 };
 

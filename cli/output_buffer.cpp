@@ -24,10 +24,25 @@ void OutputBuffer::append(std::string_view text) {
 void OutputBuffer::flush() {
     const std::size_t used = m_used;
     m_used = 0;
-    const std::string_view text(m_data.get(), used);
-    if (const int error = m_drain ? m_drain(text) : WriteAll(m_fd, text)) {
-        throw OutputError(error);
+    write(std::string_view(m_data.get(), used));
+}
+
+void OutputBuffer::writeThrough(std::string_view text) {
+    flush();
+    write(text);
+}
+
+void OutputBuffer::fail(Failure failure) {
+    if (!m_failure) {
+        m_failure = std::move(failure);
     }
+}
+
+void OutputBuffer::write(std::string_view text) {
+    if (m_failure) {
+        return;
+    }
+    m_failure = m_drain ? m_drain(text) : WriteOutput(m_fd, text);
 }
 
 void OutputBuffer::makeRoom(std::size_t byteCount) {

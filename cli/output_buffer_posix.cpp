@@ -1,11 +1,11 @@
 #include "output_buffer.h"
 
+#include "shared/posix_io.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tamrack::cli {
 
@@ -30,26 +30,12 @@ void PrepareOutput(int fd, std::size_t capacity) {
 #endif
 }
 
-int WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written >= 0) {
-            text.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd waitFor{fd, POLLOUT, 0};
-            if (::poll(&waitFor, 1, -1) < 0 && errno != EINTR) {
-                return errno;
-            }
-            continue;
-        }
-        return errno;
-    }
-    return 0;
+std::optional<Failure> WriteOutput(int fd, std::string_view text) {
+    return WriteAll(fd, text);
+}
+
+bool ReaderHasGone(const Failure& failure) {
+    return failure.systemCode == EPIPE;
 }
 
 } // namespace tamrack::cli

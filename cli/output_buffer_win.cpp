@@ -7,7 +7,6 @@
 #include "shared/failure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <io.h>
 #include <windows.h>
 
@@ -16,10 +15,11 @@ namespace tamrack::cli {
 // A pipe or console needs nothing before the first block on Windows.
 void PrepareOutput(int, std::size_t) {}
 
-int WriteAll(int fd, std::string_view text) {
+std::optional<Failure> WriteOutput(int fd, std::string_view text) {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
-        return EBADF;
+        // No file behind the descriptor: what a write to a closed descriptor gives on POSIX.
+        return MakeFailure(FailureNumber::PathFileAccessError);
     }
     // WriteFile counts in 32 bits.
     constexpr std::size_t MaxWriteSize = std::size_t{1} << 30;
@@ -27,12 +27,15 @@ int WriteAll(int fd, std::string_view text) {
         DWORD written = 0;
         if (!WriteFile(handle, text.data(), static_cast<DWORD>(std::min(text.size(), MaxWriteSize)),
                        &written, nullptr)) {
-            // A reader that has gone (ERROR_NO_DATA, ERROR_BROKEN_PIPE) comes back as EPIPE.
-            return ErrnoFromWindowsError(GetLastError());
+            return FailureFromWindowsError(GetLastError());
         }
         text.remove_prefix(written);
     }
-    return 0;
+    return std::nullopt;
+}
+
+bool ReaderHasGone(const Failure& failure) {
+    return failure.systemCode == ERROR_BROKEN_PIPE || failure.systemCode == ERROR_NO_DATA;
 }
 
 } // namespace tamrack::cli

@@ -59,7 +59,7 @@ void ErrorStream::report(const std::string& message) {
         m_lineShown = false;
     }
     // Nothing more can be done when the error stream itself fails.
-    (void)WriteAll(m_fd, text);
+    (void)WriteOutput(m_fd, text);
 }
 
 void ErrorStream::startProgress(const ProgressCounters& counters, bool withFiles) {
@@ -77,7 +77,7 @@ void ErrorStream::stopProgress() {
     m_wake.notify_all();
     m_thread.join();
     if (m_lineShown) {
-        (void)WriteAll(m_fd, EraseLine);
+        (void)WriteOutput(m_fd, EraseLine);
         m_lineShown = false;
     }
 }
@@ -95,7 +95,7 @@ void ErrorStream::drawLoop(const ProgressCounters& counters, bool withFiles) {
             counters.bytesTotal.load(std::memory_order_relaxed),
             counters.filesDone.load(std::memory_order_relaxed),
             counters.filesFound.load(std::memory_order_relaxed), elapsed.count(), withFiles);
-        (void)WriteAll(m_fd, EraseLine + line);
+        (void)WriteOutput(m_fd, EraseLine + line);
         m_lineShown = true;
         m_wake.wait_for(lock, Redraw, [this] { return m_stop; });
     }

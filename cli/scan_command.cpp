@@ -12,7 +12,6 @@
 #include "shared/failure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 #include <unistd.h>
 
@@ -121,38 +120,40 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
     return totals.anyFailure ? ExitTrouble : found ? ExitHit : ExitNoHit;
 }
 
+int runCommand(const CommandLine& command, OutputBuffer& out, const ScanStreams& streams) {
+    switch (command.action) {
+    case CommandAction::UsageError:
+        reportError(streams, command.error + "\nTry 'tamrack-scan --help' for more information.");
+        return ExitTrouble;
+    case CommandAction::Help:
+        out.append(UsageText);
+        out.flush();
+        return ExitHit;
+    case CommandAction::Version:
+        out.append(std::string(ProgramName) + " " + TAMRACK_VERSION + "\n");
+        out.flush();
+        return ExitHit;
+    case CommandAction::Scan:
+        break;
+    }
+    return runScan(command, out, streams);
+}
+
 } // namespace
 
 int RunScanCommand(std::span<const std::string> arguments, const ScanStreams& streams) {
     const CommandLine command = ParseCommandLine(arguments);
     OutputBuffer out(streams.output);
-    try {
-        switch (command.action) {
-        case CommandAction::UsageError:
-            reportError(streams,
-                        command.error + "\nTry 'tamrack-scan --help' for more information.");
-            return ExitTrouble;
-        case CommandAction::Help:
-            out.append(UsageText);
-            out.flush();
-            return ExitHit;
-        case CommandAction::Version:
-            out.append(std::string(ProgramName) + " " + TAMRACK_VERSION + "\n");
-            out.flush();
-            return ExitHit;
-        case CommandAction::Scan:
-            break;
-        }
-        return runScan(command, out, streams);
-    } catch (const OutputError& error) {
+    const int status = runCommand(command, out, streams);
+    if (const auto& failure = out.failure()) {
         // A reader that has gone away (head, a closed pager) is an ordinary end for a filter:
         // stop at once and say nothing, but do not claim success either.
-        if (error.errnoValue() != EPIPE) {
-            reportError(streams,
-                        "write error: " + ErrorReportText(FailureFromErrno(error.errnoValue())));
+        if (!ReaderHasGone(*failure)) {
+            reportError(streams, "write error: " + ErrorReportText(*failure));
         }
         return ExitTrouble;
     }
+    return status;
 }
 
 } // namespace tamrack::cli

@@ -2,8 +2,8 @@
 
 #include "ordered_output.h"
 
-#include <cerrno>
-#include <exception>
+#include "shared/failure.h"
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,12 +61,17 @@ RunTotals runOneByOne(const ScanSettings& settings, FileWalker& walker, OutputBu
         anyGroup = true;
     };
     ScanItem item;
-    while (walker.next(item)) {
+    while (!out.failure() && walker.next(item)) {
         countFound(settings, item);
         const FileOutcome outcome = scanner.scan(item, out, beforeFirstGroup);
         countDone(settings, item);
         if (!outcome.report.empty()) {
             out.flush(); // the lines found before the failure come before its message
+            // A failed output ends the run with its own report, not the file's: the file may
+            // have failed only in a read the scan made after the output had.
+            if (out.failure()) {
+                break;
+            }
             errors.report(outcome.report);
         }
         addOutcome(totals, outcome, settings.command->mode);
@@ -74,34 +79,45 @@ RunTotals runOneByOne(const ScanSettings& settings, FileWalker& walker, OutputBu
     return totals;
 }
 
+// Writes the files' output in order; a failed output cancels the run, which ends the loop and
+// stops every searcher.
 class OrderedWriter : public OrderedOutput::Writer {
 public:
-    OrderedWriter(OutputBuffer& out, int fd, ErrorStream& errors, RunTotals& totals,
+    OrderedWriter(OrderedOutput& ordered, OutputBuffer& out, ErrorStream& errors, RunTotals& totals,
                   OutputMode mode)
-        : m_out(out), m_fd(fd), m_errors(errors), m_totals(totals), m_mode(mode) {}
+        : m_ordered(ordered), m_out(out), m_errors(errors), m_totals(totals), m_mode(mode) {}
 
     void output(std::string_view bytes) override {
         // A large block goes out as it is, without one more copy through the buffer.
         if (bytes.size() < WorkerBlock / 2) {
             m_out.append(bytes);
-            return;
+        } else {
+            m_out.writeThrough(bytes);
         }
-        m_out.flush();
-        if (const int error = WriteAll(m_fd, bytes)) {
-            throw OutputError(error);
-        }
+        cancelOnFailure();
     }
     void finished(FileOutcome& outcome) override {
         if (!outcome.report.empty()) {
             m_out.flush();
+            if (cancelOnFailure()) {
+                return;
+            }
             m_errors.report(outcome.report);
         }
         addOutcome(m_totals, outcome, m_mode);
     }
 
 private:
+    bool cancelOnFailure() {
+        if (const auto& failure = m_out.failure()) {
+            m_ordered.cancel(*failure);
+            return true;
+        }
+        return false;
+    }
+
+    OrderedOutput& m_ordered;
     OutputBuffer& m_out;
-    int m_fd;
     ErrorStream& m_errors;
     RunTotals& m_totals;
     OutputMode m_mode;
@@ -144,14 +160,16 @@ RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, 
                 }
                 FileOutcome outcome = scanner.scan(item, buffer, markGroup);
                 buffer.flush();
+                if (buffer.failure()) {
+                    // Only after cancel(): whoever cancelled the run reports why.
+                    return;
+                }
                 countDone(settings, item);
                 ordered.finish(number, std::move(outcome));
             }
-        } catch (const OutputError&) {
-            // Only after cancel(): the writer has failed and reports it.
         } catch (...) {
             // A walk that fails outright (out of memory) ends the run as a write failure would.
-            ordered.cancel();
+            ordered.cancel(CurrentFailure());
             cancelled = true;
         }
     };
@@ -161,25 +179,23 @@ RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, 
     for (std::size_t i = 0; i < jobs; ++i) {
         workers.emplace_back(work);
     }
-    OrderedWriter writer(out, settings.output, errors, totals, settings.command->mode);
-    std::exception_ptr failure;
+    OrderedWriter writer(ordered, out, errors, totals, settings.command->mode);
     try {
         ordered.run(writer);
     } catch (...) {
-        failure = std::current_exception();
+        // The writer ran out of memory: the run ends as when a searcher does.
+        ordered.cancel(CurrentFailure());
     }
-    if (failure || ordered.cancelled()) {
+    if (ordered.cancelled()) {
         cancelled = true;
-        ordered.cancel();
     }
     for (std::thread& worker : workers) {
         worker.join();
     }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    if (cancelled) {
-        throw OutputError(ENOMEM);
+    // The output's own failure stays first; any other that ended the run is reported as one of
+    // the output.
+    if (const auto why = ordered.cancelReason()) {
+        out.fail(*why);
     }
     return totals;
 }

@@ -20,8 +20,8 @@ struct RunTotals {
 
 // Searches every item the walker gives, with `jobs` threads (1: on this thread alone), and
 // writes their output to `out` and their failures to `errors`, in the walker's order: the same
-// bytes whatever the number of threads. Throws OutputError when the output fails (the other
-// threads are stopped first).
+// bytes whatever the number of threads. When the output fails, the run ends (the other threads
+// are stopped first) and the failure stays in `out`.
 RunTotals RunAllFiles(const ScanSettings& settings, FileWalker& walker, std::size_t jobs,
                       OutputBuffer& out, ErrorStream& errors);
 

@@ -6,7 +6,8 @@
 //   [1]  how the sink grants positions, modulo 4: one per yield, small varying amounts (seeded
 //        by the rest of the byte), exactly what is asked, or far more than asked
 //   [2]  stop: 0 never; odd n: the yield answers 0 at its (n / 2 + 1)-th call; even n: the
-//        report throws at its (n / 2)-th call, as a list that can take no more lines would
+//        report throws at its (n / 2)-th call, which no sink of ours does, but which the scan
+//        must let pass with the hits already reported standing
 //   [3]  search text length T in 16-bit code units
 //   [4, 4 + 2T)  the code units, little-endian, cut short where the input ends
 //   the rest: the bytes to scan

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace tamrack {
 
@@ -101,10 +100,10 @@ void FoundListModel::beginSearch(std::string filePath, BitChoice bits, std::size
     m_segmentOpen = false;
 }
 
-void FoundListModel::append(const HitBatch& batch) {
+std::optional<Failure> FoundListModel::append(const HitBatch& batch) {
     const std::span<const std::uint64_t> hitOffsets = batch.hits;
     if (hitOffsets.empty()) {
-        return;
+        return std::nullopt;
     }
     std::size_t stored = 0;
     // Offsets rise within a search, so the last hit stored has the longest line of the batch.
@@ -118,6 +117,7 @@ void FoundListModel::append(const HitBatch& batch) {
             m_widestRow = m_storedRows - 1;
         }
     };
+    std::optional<Failure> failure;
     try {
         if (!m_segmentOpen) {
             auto segment = std::make_unique<Segment>();
@@ -131,17 +131,18 @@ void FoundListModel::append(const HitBatch& batch) {
         Segment& segment = *m_segments.back();
         for (; stored < hitOffsets.size(); ++stored) {
             if (m_storedRows >= m_maxRows) {
-                noteWidest();
-                ThrowFailure(FailureNumber::ListFull);
+                failure = MakeFailure(FailureNumber::ListFull);
+                break;
             }
             segment.add(batch.fileOffset(stored), batch.run(stored).data());
             ++m_storedRows;
         }
-    } catch (const std::bad_alloc&) {
-        noteWidest();
-        ThrowFailure(FailureNumber::OutOfMemory);
+    } catch (...) {
+        // Storing a row ran out of memory.
+        failure = CurrentFailure();
     }
     noteWidest();
+    return failure;
 }
 
 void FoundListModel::publish() {

@@ -2,11 +2,13 @@
 
 #include "byte_viewer/file_hit.h"
 #include "search/chunked_scan.h"
+#include "shared/failure.h"
 
 #include <QAbstractListModel>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,9 +45,10 @@ public:
     // comparing `bits`, whose runs are `runLength` bytes long. The rows remember all three, so
     // a row of any earlier search can still be found again in its own file.
     void beginSearch(std::string filePath, BitChoice bits, std::size_t runLength);
-    // Stores a batch of hits of the current search, each with a copy of its run's bytes. Throws
-    // FailureError when memory or the row limit runs out; the rows stored before stay.
-    void append(const HitBatch& batch);
+    // Stores a batch of hits of the current search, each with a copy of its run's bytes.
+    // Returns the failure when memory or the row limit runs out part way; the rows stored
+    // before stay.
+    std::optional<Failure> append(const HitBatch& batch);
     // Announces the rows stored since the last call to the views.
     void publish();
     // Removes every row; hits appended afterwards start a fresh list.

@@ -30,8 +30,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <new>
-
 namespace tamrack {
 
 namespace {
@@ -206,10 +204,8 @@ void frm::cmdSearch_Click() {
     txtSearch->setText(QString::fromStdU16String(pattern.text));
     try {
         searchFile(pattern.values);
-    } catch (const FailureError& error) {
-        errorReport(error.failure());
-    } catch (const std::bad_alloc&) {
-        errorReport(MakeFailure(FailureNumber::OutOfMemory));
+    } catch (...) {
+        errorReport(CurrentFailure());
     }
 }
 
@@ -245,10 +241,13 @@ void frm::searchFile(const NibblePattern& pattern) {
         ScanChunks(file, pattern, bitChoiceOf(highbyte->checkState()), DefaultChunkSize, sink);
     } catch (...) {
         m_found->publish(); // the lines found before the failure stay listed
+        // The list's failure came first: the read that failed was made after it.
+        ThrowIfFailed(sink.failure());
         throw;
     }
     file.close();
     m_found->publish();
+    ThrowIfFailed(sink.failure());
     enterIdleState();
     Searching = 0;
 }

@@ -24,6 +24,9 @@ WindowScanSink::WindowScanSink(const std::int16_t& searching, FoundListModel& li
       m_grantCap(std::min(FirstGrant, m_positionsPerClock)) {}
 
 std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
+    if (m_failure) {
+        return 0;
+    }
     if (m_positionsBeforeClock == 0) {
         if (m_pacer.isDue()) {
             m_list.publish();
@@ -46,8 +49,11 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
 }
 
 void WindowScanSink::report(const HitBatch& batch) {
+    if (m_failure) {
+        return;
+    }
     const std::span<const std::uint64_t> hitOffsets = batch.hits;
-    m_list.append(batch);
+    m_failure = m_list.append(batch);
     const std::uint64_t cost = hitOffsets.size() * HitCost;
     m_positionsBeforeClock -= std::min(m_positionsBeforeClock, cost);
     // Size the next grants so that comparing them and storing their hits, at the density of hits

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "search/chunked_scan.h"
+#include "shared/failure.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace tamrack {
@@ -16,7 +18,9 @@ class FoundListModel;
 // run only when about 10 ms have passed since they last did, so the scan costs next to nothing
 // per position while the window never waits more than ~10 ms; answering for a whole grant of
 // positions at once is the same as answering each of them in turn with no events between.
-// The report stores each hit in the list; new rows reach the view every time events run.
+// The report stores each hit in the list; new rows reach the view every time events run. A list
+// that can take no more (full, or out of memory) ends the scan at the next yield, and its
+// failure waits in failure() for the window to report.
 class WindowScanSink : public ChunkHitSink {
 public:
     // `searching` is the window's stop flag, read after events have run; `pacer` runs the
@@ -26,6 +30,8 @@ public:
 
     std::uint64_t yield(std::uint64_t wanted) override;
     void report(const HitBatch& batch) override;
+    // Why the list took no more hits; nothing while it took them all.
+    const std::optional<Failure>& failure() const { return m_failure; }
 
 private:
     const std::int16_t& m_searching;
@@ -42,6 +48,7 @@ private:
     std::uint64_t m_grantCap;
     std::uint64_t m_lastGrant = 0;
     std::uint64_t m_hitsInGrant = 1; // the first grant keeps the starting cap
+    std::optional<Failure> m_failure;
 };
 
 } // namespace tamrack

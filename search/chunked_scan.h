@@ -43,8 +43,10 @@ public:
     // Answering 0 ends the whole scan: nothing more is compared, and nothing more is read.
     // By default every start position is granted, for a sink that never stops a scan.
     virtual std::uint64_t yield(std::uint64_t wanted) { return wanted; }
-    // Called with every hit exactly once, in ascending file offset order over all calls. May
-    // throw; the scan then ends with the exception.
+    // Called with every hit exactly once, in ascending file offset order over all calls. Ends
+    // nothing itself: a sink that cannot take a batch (its list is full, its output failed)
+    // keeps why, takes nothing more, and answers 0 at its next yield. The scan may still read
+    // the next piece before that yield, so whoever runs the scan asks the sink first.
     virtual void report(const HitBatch& batch) = 0;
 };
 

@@ -33,8 +33,10 @@ public:
     // at offset s is bytes [s, s + L) of the scanned buffer. Hits overlap: "11" in 11 11 11
     // hits at 0 and 1. Every hit is reported only after the yield that covers its start
     // position said "go on", and before the scan yields again, so a sink that stops the scan
-    // never sees a hit from a position it did not allow. May throw; the scan then ends with
-    // the exception and the hits already reported stand.
+    // never sees a hit from a position it did not allow. A sink does not throw: one that cannot
+    // take the hits keeps why and answers 0 at its next yield. (Should one throw all the same,
+    // the scan holds nothing that a throw would leak: the exception passes through and the hits
+    // already reported stand.)
     virtual void report(std::span<const std::uint64_t> hitOffsets) = 0;
 };
 

@@ -1,10 +1,12 @@
 #include "settings_storage.h"
 
+#include "shared/path_name.h"
+#include "shared/posix_io.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,34 +15,6 @@
 namespace tamrack {
 
 namespace {
-
-// Closes the descriptor it holds when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    // Closes now, so that a failure of close itself (a late write error on a network file
-    // system) can be seen. Returns 0 or the errno value.
-    int closeNow() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
-
-bool isUsablePath(const std::string& path) {
-    return !path.empty() && path.find('\0') == std::string::npos;
-}
 
 // The file that a write should replace: the target of a symlink, so that a settings file
 // linked from elsewhere stays linked; otherwise the path itself. A link is followed only to a
@@ -69,41 +43,23 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 // Writes `bytes` into the regular file `target` itself (made when missing): truncate, write,
 // flush to the disk. Used where a new file cannot take its place: a folder that takes no new
 // file, a file shared by hard links or owned by someone else, whose owner, group and links a new
 // file would lose, and a name that QSaveFile cannot spell. A crash in the middle leaves the file
 // cut short.
 std::optional<Failure> writeInPlace(const std::string& target, std::string_view bytes) {
-    Descriptor file(::open(target.c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
-    if (file.get() < 0) {
+    OpenedFile file = OpenFileForWriting(target);
+    if (file.failure) {
+        return file.failure;
+    }
+    if (auto failure = WriteAll(file.descriptor.get(), bytes)) {
+        return failure;
+    }
+    if (::fsync(file.descriptor.get()) != 0) {
         return FailureFromErrno(errno);
     }
-    if (const int error = writeAll(file.get(), bytes)) {
-        return FailureFromErrno(error);
-    }
-    if (::fsync(file.get()) != 0) {
-        return FailureFromErrno(errno);
-    }
-    if (const int error = file.closeNow()) {
-        return FailureFromErrno(error);
-    }
-    return std::nullopt;
+    return file.descriptor.close();
 }
 
 // Whether the new file that QSaveFile opened (fd) can carry the old file's owner, group and
@@ -124,40 +80,23 @@ bool takeOwnerAndMode(int fd, const struct stat& old) {
 } // namespace
 
 std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
-    if (!isUsablePath(path)) {
+    const OpenedFile file = OpenRegularFileForReading(path);
+    if (file.failure || file.length > maxBytes) {
         return std::nullopt;
     }
-    // O_NONBLOCK lets a FIFO without a writer open at once, to be refused below.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        return std::nullopt;
-    }
-    // A regular file ignores O_NONBLOCK on Linux; clearing it keeps other systems from
-    // answering EAGAIN.
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    // The file may grow while we read, so the size from fstat is a hint and maxBytes the limit.
+    // The file may grow while we read, so the length at open is a hint and maxBytes the limit.
     std::string bytes(maxBytes + 1, '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ReadResult got =
+            ReadSome(file.descriptor.get(), bytes.data() + done, bytes.size() - done);
+        if (got.failure) {
             return std::nullopt;
         }
-        if (got == 0) {
+        if (got.byteCount == 0) {
             break;
         }
-        done += static_cast<std::size_t>(got);
+        done += got.byteCount;
     }
     if (done > maxBytes) {
         return std::nullopt;
@@ -167,8 +106,8 @@ std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::si
 }
 
 std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_view bytes) {
-    if (!isUsablePath(path)) {
-        return MakeFailure(FailureNumber::BadFileName);
+    if (auto failure = CheckPathName(path)) {
+        return failure;
     }
     const std::string target = replaceTarget(path);
 
@@ -231,8 +170,8 @@ std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_vie
         return writeInPlace(target, bytes);
     }
     // Written through the descriptor, so that a failure keeps its errno (a full disk is ENOSPC).
-    if (const int error = writeAll(fd, bytes)) {
-        return FailureFromErrno(error);
+    if (auto failure = WriteAll(fd, bytes)) {
+        return failure;
     }
     // The content must be on the disk before the name points at it, or a crash right after the
     // rename could leave an empty file under the old name.
@@ -245,8 +184,9 @@ std::optional<Failure> ReplaceFileWhole(const std::string& path, std::string_vie
     }
     // Make the rename itself last; the new content is complete either way, so a failure here
     // is not one worth reporting.
-    Descriptor folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
+    const FileDescriptor folder(
+        ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen()) {
         ::fsync(folder.get());
     }
     return std::nullopt;

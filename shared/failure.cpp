@@ -1,6 +1,7 @@
 #include "failure.h"
 
 #include <cerrno>
+#include <new>
 
 namespace tamrack {
 
@@ -84,7 +85,9 @@ Failure MakeFailure(std::int32_t number) {
 }
 
 Failure FailureFromErrno(int errnoValue) {
-    return MakeFailure(numberForErrno(errnoValue));
+    Failure failure = MakeFailure(numberForErrno(errnoValue));
+    failure.systemCode = errnoValue;
+    return failure;
 }
 
 std::string ErrorReportText(const Failure& failure) {
@@ -102,6 +105,22 @@ void ThrowFailure(std::int32_t number) {
 
 void ThrowErrno(int errnoValue) {
     throw FailureError(FailureFromErrno(errnoValue));
+}
+
+void ThrowIfFailed(std::optional<Failure> failure) {
+    if (failure) {
+        throw FailureError(std::move(*failure));
+    }
+}
+
+Failure CurrentFailure() {
+    try {
+        throw;
+    } catch (const FailureError& error) {
+        return error.failure();
+    } catch (const std::bad_alloc&) {
+        return MakeFailure(FailureNumber::OutOfMemory);
+    }
 }
 
 } // namespace tamrack

@@ -3,7 +3,6 @@
 
 #include "failure.h"
 
-#include <cerrno>
 #include <windows.h>
 
 namespace tamrack {
@@ -66,41 +65,14 @@ std::int32_t numberForWindowsError(std::uint32_t windowsError) {
 } // namespace
 
 Failure FailureFromWindowsError(std::uint32_t windowsError) {
-    return MakeFailure(numberForWindowsError(windowsError));
+    Failure failure = MakeFailure(numberForWindowsError(windowsError));
+    // The codes of GetLastError all lie below 2^31.
+    failure.systemCode = static_cast<int>(windowsError);
+    return failure;
 }
 
 void ThrowWindowsError(std::uint32_t windowsError) {
     throw FailureError(FailureFromWindowsError(windowsError));
-}
-
-int ErrnoFromWindowsError(std::uint32_t windowsError) {
-    if (windowsError == ERROR_BROKEN_PIPE || windowsError == ERROR_NO_DATA) {
-        return EPIPE;
-    }
-    // One errno value that failure.cpp maps back onto each number.
-    switch (numberForWindowsError(windowsError)) {
-    case FailureNumber::FileNotFound:
-        return ENOENT;
-    case FailureNumber::PathNotFound:
-        return ENOTDIR;
-    case FailureNumber::TooManyFiles:
-        return EMFILE;
-    case FailureNumber::PermissionDenied:
-        return EACCES;
-    case FailureNumber::BadFileName:
-        return EINVAL;
-    case FailureNumber::OutOfMemory:
-        return ENOMEM;
-    case FailureNumber::DeviceUnavailable:
-        return ENXIO;
-    case FailureNumber::DiskFull:
-        return ENOSPC;
-    case FailureNumber::DeviceIoError:
-    case FailureNumber::DiskNotReady: // the Windows C library has no errno for a missing medium
-        return EIO;
-    default:
-        return EBADF;
-    }
 }
 
 } // namespace tamrack

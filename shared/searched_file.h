@@ -9,14 +9,6 @@
 
 namespace tamrack {
 
-// Opens a file for reading only and returns its descriptor (on Windows a C runtime descriptor
-// that owns the file's handle), which the caller closes. Only a regular file opens: a folder,
-// device, FIFO or socket fails with 75 (a device or FIFO reports length 0 and must never be
-// taken for an empty file), a missing file with 53 (76 on Windows when a folder on the way is
-// missing), an empty name with 52. Opening never blocks, even on a FIFO without a writer.
-// `length` receives the file's length when it opened.
-int OpenRegularFileForReading(const std::string& path, std::uint64_t* length = nullptr);
-
 // The file being searched, read from its start to its end in pieces: the one reader that the
 // window and the command-line scanner share. It is only ever opened for reading: Tamrack never
 // writes to a searched file. Every failure is thrown as FailureError with the program's
@@ -39,7 +31,9 @@ public:
     static std::uint64_t LengthByName(const std::string& path);
 
     // Opens the file for reading. Only a regular file opens: a folder, device, FIFO or socket
-    // fails with 75, and opening never blocks (a FIFO without a writer).
+    // fails with 75 (a device or FIFO reports length 0 and must never be taken for an empty
+    // file), a missing file with 53 (76 on Windows when a folder on the way is missing), an
+    // empty name with 52. Opening never blocks (a FIFO without a writer).
     void open(const std::string& path);
     // Reads an inherited descriptor (standard input: a pipe, a terminal or a file) to its end,
     // however long that turns out to be. The descriptor is not closed.

@@ -1,26 +1,24 @@
 #include "searched_file.h"
 
 #include "failure.h"
+#include "path_name.h"
+#include "posix_io.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tamrack {
 
 namespace {
 
-// One read call never asks for more than this; Linux caps a read near 2 GiB anyway.
-constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
-
-void checkPathName(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        ThrowFailure(FailureNumber::BadFileName);
-    }
+// The reader throws what the system calls below it return.
+std::size_t countOrThrow(ReadResult result) {
+    ThrowIfFailed(std::move(result.failure));
+    return result.byteCount;
 }
 
 } // namespace
@@ -30,7 +28,7 @@ SearchedFile::~SearchedFile() {
 }
 
 std::uint64_t SearchedFile::LengthByName(const std::string& path) {
-    checkPathName(path);
+    ThrowIfFailed(CheckPathName(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         ThrowErrno(errno);
@@ -38,34 +36,13 @@ std::uint64_t SearchedFile::LengthByName(const std::string& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-int OpenRegularFileForReading(const std::string& path, std::uint64_t* length) {
-    checkPathName(path);
-    // O_NONBLOCK keeps a FIFO without a writer from hanging us before the type check below; it
-    // changes nothing for the regular files that are all we go on to read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        ThrowErrno(errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowErrno(error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        ThrowFailure(FailureNumber::PathFileAccessError);
-    }
-    if (length != nullptr) {
-        *length = static_cast<std::uint64_t>(info.st_size);
-    }
-    return fd;
-}
-
 void SearchedFile::open(const std::string& path) {
     close();
-    m_fd = OpenRegularFileForReading(path, &m_length);
+    OpenedFile opened = OpenRegularFileForReading(path);
+    ThrowIfFailed(std::move(opened.failure));
+    m_fd = opened.descriptor.release();
     m_owned = true;
+    m_length = opened.length;
 #ifdef POSIX_FADV_SEQUENTIAL
     // A hint for a larger read-ahead; a refusal changes nothing.
     (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -89,16 +66,7 @@ bool SearchedFile::isSameFileAs(int fd) const {
 
 std::size_t SearchedFile::readPieceAt(std::uint64_t byteOffset, std::uint8_t* into,
                                       std::size_t byteCount) {
-    for (;;) {
-        const ssize_t got =
-            ::pread(m_fd, into, std::min(byteCount, MaxReadSize), static_cast<off_t>(byteOffset));
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            ThrowErrno(errno);
-        }
-    }
+    return countOrThrow(ReadSomeAt(m_fd, into, byteCount, byteOffset));
 }
 
 void SearchedFile::locateData() {
@@ -131,25 +99,10 @@ void SearchedFile::locateData() {
 }
 
 std::size_t SearchedFile::readStream(std::uint8_t* into, std::size_t maxBytes) {
-    for (;;) {
-        const ssize_t got = ::read(m_fd, into, std::min(maxBytes, MaxReadSize));
-        if (got >= 0) {
-            m_offset += static_cast<std::uint64_t>(got);
-            return static_cast<std::size_t>(got);
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // An inherited non-blocking pipe: wait for data instead of failing.
-            pollfd waitFor{m_fd, POLLIN, 0};
-            if (::poll(&waitFor, 1, -1) < 0 && errno != EINTR) {
-                ThrowErrno(errno);
-            }
-            continue;
-        }
-        ThrowErrno(errno);
-    }
+    // An inherited non-blocking pipe is waited for, not failed.
+    const std::size_t got = countOrThrow(ReadSome(m_fd, into, maxBytes));
+    m_offset += got;
+    return got;
 }
 
 void SearchedFile::close() noexcept {
@@ -166,7 +119,7 @@ void SearchedFile::close() noexcept {
 }
 
 void SearchedFile::DeleteEmptyFile(const std::string& path) {
-    checkPathName(path);
+    ThrowIfFailed(CheckPathName(path));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         ThrowErrno(errno);

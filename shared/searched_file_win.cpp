@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "native_path.h"
+#include "path_name.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,12 +26,6 @@ constexpr std::size_t MaxReadSize = std::size_t{1} << 30;
 // Others may go on reading, writing, renaming and deleting the file while it is searched, as
 // they may on POSIX: Tamrack must never stand in the way of the program that owns the file.
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-void checkPathName(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        ThrowFailure(FailureNumber::BadFileName);
-    }
-}
 
 HANDLE handleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
@@ -82,7 +77,7 @@ private:
 // Opens `path` with the sharing above. A folder opens too (backup semantics), so that it is
 // refused as not being a file, as on POSIX, rather than failing as "access denied".
 HANDLE openShared(const std::string& path, DWORD access) {
-    checkPathName(path);
+    ThrowIfFailed(CheckPathName(path));
     const std::wstring native = NativePath(path);
     const HANDLE handle =
         CreateFileW(native.c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
@@ -93,23 +88,9 @@ HANDLE openShared(const std::string& path, DWORD access) {
     return handle;
 }
 
-} // namespace
-
-SearchedFile::~SearchedFile() {
-    close();
-}
-
-std::uint64_t SearchedFile::LengthByName(const std::string& path) {
-    checkPathName(path);
-    const std::wstring native = NativePath(path);
-    WIN32_FILE_ATTRIBUTE_DATA info{};
-    if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &info)) {
-        ThrowWindowsError(GetLastError());
-    }
-    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
-int OpenRegularFileForReading(const std::string& path, std::uint64_t* length) {
+// Opens a file for reading only, as a C runtime descriptor that owns the file's handle. Only a
+// file of a file system opens (see isRegularFile); `length` receives its length at open.
+int openRegularFile(const std::string& path, std::uint64_t& length) {
     // Opening a device or a pipe never waits: a pipe without a free instance fails at once.
     HandleOwner file(openShared(path, GENERIC_READ));
     if (!isRegularFile(file.get())) {
@@ -121,15 +102,29 @@ int OpenRegularFileForReading(const std::string& path, std::uint64_t* length) {
         ThrowFailure(FailureNumber::TooManyFiles);
     }
     file.release();
-    if (length != nullptr) {
-        *length = size;
-    }
+    length = size;
     return fd;
+}
+
+} // namespace
+
+SearchedFile::~SearchedFile() {
+    close();
+}
+
+std::uint64_t SearchedFile::LengthByName(const std::string& path) {
+    ThrowIfFailed(CheckPathName(path));
+    const std::wstring native = NativePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &info)) {
+        ThrowWindowsError(GetLastError());
+    }
+    return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
 
 void SearchedFile::open(const std::string& path) {
     close();
-    m_fd = OpenRegularFileForReading(path, &m_length);
+    m_fd = openRegularFile(path, m_length);
     m_owned = true;
 }
 

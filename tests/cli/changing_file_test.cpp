@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,54 @@ TEST_F(ChangingFileTest, AnInputThatIsTheOutputIsSkipped) {
     EXPECT_EQ(readWholeFile(outPath),
               data + ":0-  00\n" + data + ":1-  00\n" + data + ":2-  00\n" + data + ":3-  00\n");
 }
+
+struct OutputThenReadCase {
+    const char* name;
+    const char* jobs;
+    int files;
+};
+
+void PrintTo(const OutputThenReadCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class OutputThenReadFailsTest : public ::testing::TestWithParam<OutputThenReadCase> {
+protected:
+    void TearDown() override { SearchedFile::SetReadFaultHookForTesting({}); }
+};
+
+// The output fails while the first piece of a file is printed, and the read of the next piece
+// fails too: the scan may make that read before it stops, but the run ends with the output's
+// failure alone, as it would had the read never been made.
+TEST_P(OutputThenReadFailsTest, ReportsOnlyTheOutputsFailure) {
+    constexpr std::uint64_t Piece = 256 * 1024;
+    const TempFolder folder;
+    std::vector<std::string> arguments{"--chunk-size=" + std::to_string(Piece), "-j",
+                                       GetParam().jobs, "0"};
+    for (int i = 0; i < GetParam().files; ++i) {
+        // Every byte a hit: the first piece alone prints more than the output's block.
+        arguments.push_back(
+            folder.write("zeros" + std::to_string(i), std::string(Piece + Piece / 4, '\0')));
+    }
+    const int full = test_files::OpenForTest("/dev/full", O_WRONLY);
+    if (full < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    SearchedFile::SetReadFaultHookForTesting(
+        [](std::uint64_t offset) { return offset >= Piece ? EIO : 0; });
+    const std::string errPath = folder.path() + "/err";
+    const int err = test_files::OpenForTest(errPath, O_WRONLY | O_CREAT | O_TRUNC);
+    const int status = RunScanCommand(arguments, ScanStreams{-1, full, err});
+    test_files::CloseFd(full);
+    test_files::CloseFd(err);
+    EXPECT_EQ(status, ExitTrouble);
+    EXPECT_EQ(readWholeFile(errPath), "tamrack-scan: write error: Error 61- Disk full\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputThenReadFailsTest,
+                         ::testing::Values(OutputThenReadCase{"one_file", "1", 1},
+                                           OutputThenReadCase{"files_in_parallel", "3", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tamrack::cli

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -60,7 +62,8 @@ TEST(OrderedOutput, HandsEveryFileOnInOrderWithinTheBudget) {
                         std::this_thread::yield();
                     }
                     ASSERT_EQ(
-                        ordered.write(static_cast<std::uint64_t>(file), blockText(file, block)), 0);
+                        ordered.write(static_cast<std::uint64_t>(file), blockText(file, block)),
+                        std::nullopt);
                 }
                 FileOutcome outcome;
                 outcome.report = std::to_string(file);
@@ -88,15 +91,17 @@ TEST(OrderedOutput, HandsEveryFileOnInOrderWithinTheBudget) {
 TEST(OrderedOutput, CancelReleasesEveryWaitingSearcher) {
     OrderedOutput ordered(Budget, 2);
     // File 0 never finishes; file 1 fills the budget and waits; file 5 waits for its turn.
+    const Failure why = FailureFromErrno(ENOSPC);
     std::thread filler([&] {
-        int result = 0;
-        for (int block = 0; result == 0; ++block) {
+        std::optional<Failure> result;
+        for (int block = 0; !result; ++block) {
             result = ordered.write(1, blockText(1, block));
         }
-        EXPECT_EQ(result, ECANCELED);
+        EXPECT_EQ(result, why);
+        EXPECT_EQ(result->systemCode, ENOSPC);
     });
     std::thread late([&] { EXPECT_FALSE(ordered.waitToStart(5)); });
-    ordered.cancel();
+    ordered.cancel(why);
     filler.join();
     late.join();
     Collector collector(ordered);

@@ -387,6 +387,36 @@ private slots:
         button("cmdClear")->click();
         verifySearchWorksAgain();
     }
+
+    void aFullListIsReportedEvenWhenTheNextReadFails_data() {
+        QTest::addColumn<int>("firstHit"); // every byte from here to the end of the piece hits
+        // The list fills in the scan's last grant of the piece, after which the scan reads the
+        // next piece before it yields again.
+        QTest::newRow("fills-at-the-end-of-a-piece") << int(tamrack::DefaultChunkSize) - 40;
+        QTest::newRow("fills-inside-a-piece") << 1000;
+    }
+
+    void aFullListIsReportedEvenWhenTheNextReadFails() {
+        QFETCH(int, firstHit);
+        constexpr int MaxRows = 20;
+        const int piece = int(tamrack::DefaultChunkSize);
+        QByteArray bytes(piece + 4096, '\x11');
+        bytes.replace(firstHit, piece - firstHit, QByteArray(piece - firstHit, '\x10'));
+        const QString path = writeFile(filePath("data.bin"), bytes);
+        SearchedFile::SetReadFaultHookForTesting([piece](std::uint64_t byteOffset) {
+            return byteOffset >= std::uint64_t(piece) ? EIO : 0;
+        });
+        window().foundList().setMaxRowsForTesting(MaxRows);
+        ModalAnswerer boxes;
+        search(path, "0");
+        SearchedFile::SetReadFaultHookForTesting({});
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].text, QStringLiteral("Error 9- List is full"));
+        QCOMPARE(window().foundList().rowCount(), MaxRows);
+        QCOMPARE(window().foundList().lineAt(MaxRows - 1),
+                 QString::number(firstHit + MaxRows - 1, 16).toUpper() + QStringLiteral("-  10"));
+        verifyIdle();
+    }
 };
 
 QTEST_MAIN(FrmFaultsTest)

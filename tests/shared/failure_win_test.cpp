@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <ostream>
 #include <windows.h>
 
@@ -25,15 +24,11 @@ class FailureFromWindowsErrorTest : public ::testing::TestWithParam<WindowsError
 
 TEST_P(FailureFromWindowsErrorTest, MapsOntoTheNumbering) {
     const WindowsErrorCase& row = GetParam();
-    EXPECT_EQ(FailureFromWindowsError(row.error), MakeFailure(row.number));
-    // The output's errors travel as errno values; they must come out as the same failure.
-    const int errnoValue = ErrnoFromWindowsError(row.error);
-    // No errno value stands for these two (a missing medium; a read past the end), so they
-    // cannot be written errors anyway.
-    if (row.number != FailureNumber::DiskNotReady &&
-        row.number != FailureNumber::InputPastEndOfFile) {
-        EXPECT_EQ(FailureFromErrno(errnoValue).number, row.number) << "errno " << errnoValue;
-    }
+    const Failure failure = FailureFromWindowsError(row.error);
+    EXPECT_EQ(failure, MakeFailure(row.number));
+    // The code itself stays with the failure, for whoever must tell two codes of one number
+    // apart (a reader that has gone, among other write failures).
+    EXPECT_EQ(failure.systemCode, static_cast<int>(row.error));
 }
 
 const WindowsErrorCase WindowsErrorCases[] = {
@@ -67,12 +62,6 @@ const WindowsErrorCase WindowsErrorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, FailureFromWindowsErrorTest, ::testing::ValuesIn(WindowsErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ErrnoFromWindowsError, AReaderThatHasGoneIsABrokenPipe) {
-    // The command line ends quietly on EPIPE, as on POSIX.
-    EXPECT_EQ(ErrnoFromWindowsError(ERROR_BROKEN_PIPE), EPIPE);
-    EXPECT_EQ(ErrnoFromWindowsError(ERROR_NO_DATA), EPIPE);
-}
 
 } // namespace
 } // namespace tamrack

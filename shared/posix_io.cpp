@@ -1,0 +1,154 @@
+#include "posix_io.h"
+
+#include "path_name.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamrack {
+
+namespace {
+
+// One call never asks for more than this; Linux caps a read or write near 2 GiB anyway.
+constexpr std::size_t MaxTransferSize = std::size_t{1} << 30;
+
+// Waits until a non-blocking descriptor can go on in direction `events`. An interrupted wait is
+// no failure: the caller tries again.
+std::optional<Failure> waitFor(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) {
+        return FailureFromErrno(errno);
+    }
+    return std::nullopt;
+}
+
+// The answer of a read call: a count, or errno after -1, with EINTR and EAGAIN taken care of.
+template <typename Call> ReadResult readWith(int fd, Call call) {
+    for (;;) {
+        const ssize_t got = call();
+        if (got >= 0) {
+            return {static_cast<std::size_t>(got), std::nullopt};
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (auto failure = waitFor(fd, POLLIN)) {
+                return {0, std::move(failure)};
+            }
+            continue;
+        }
+        return {0, FailureFromErrno(errno)};
+    }
+}
+
+} // namespace
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        (void)close();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+    (void)close();
+}
+
+std::optional<Failure> FileDescriptor::close() noexcept {
+    if (m_fd < 0) {
+        return std::nullopt;
+    }
+    // Linux frees the descriptor even when close fails, so it is never closed twice.
+    if (::close(release()) != 0) {
+        return FailureFromErrno(errno);
+    }
+    return std::nullopt;
+}
+
+OpenedFile OpenRegularFileForReading(const std::string& path) {
+    OpenedFile opened;
+    opened.failure = CheckPathName(path);
+    if (opened.failure) {
+        return opened;
+    }
+    // O_NONBLOCK keeps a FIFO without a writer from hanging us before the type check below.
+    opened.descriptor =
+        FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!opened.descriptor.isOpen()) {
+        opened.failure = FailureFromErrno(errno);
+        return opened;
+    }
+    const int fd = opened.descriptor.get();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        opened.failure = FailureFromErrno(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        opened.failure = MakeFailure(FailureNumber::PathFileAccessError);
+    }
+    if (opened.failure) {
+        opened.descriptor = FileDescriptor();
+        return opened;
+    }
+    // A regular file ignores O_NONBLOCK on Linux; clearing it keeps other systems from answering
+    // EAGAIN to a read.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    opened.length = static_cast<std::uint64_t>(info.st_size);
+    return opened;
+}
+
+OpenedFile OpenFileForWriting(const std::string& path) {
+    OpenedFile opened;
+    opened.failure = CheckPathName(path);
+    if (opened.failure) {
+        return opened;
+    }
+    opened.descriptor = FileDescriptor(::open(
+        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!opened.descriptor.isOpen()) {
+        opened.failure = FailureFromErrno(errno);
+    }
+    return opened;
+}
+
+ReadResult ReadSome(int fd, void* into, std::size_t maxBytes) {
+    return readWith(fd, [&] { return ::read(fd, into, std::min(maxBytes, MaxTransferSize)); });
+}
+
+ReadResult ReadSomeAt(int fd, void* into, std::size_t maxBytes, std::uint64_t byteOffset) {
+    return readWith(fd, [&] {
+        return ::pread(fd, into, std::min(maxBytes, MaxTransferSize),
+                       static_cast<off_t>(byteOffset));
+    });
+}
+
+std::optional<Failure> WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), MaxTransferSize));
+        if (written >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (auto failure = waitFor(fd, POLLOUT)) {
+                return failure;
+            }
+            continue;
+        }
+        return FailureFromErrno(errno);
+    }
+    return std::nullopt;
+}
+
+} // namespace tamrack
