@@ -71,6 +71,19 @@ std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_
     return done;
 }
 
+void SearchedFile::close() noexcept {
+    if (m_fd >= 0 && m_owned) {
+        closeDescriptor(m_fd);
+    }
+    m_fd = -1;
+    m_owned = false;
+    m_stream = false;
+    m_length = 0;
+    m_offset = 0;
+    m_zeroEnd = 0;
+    m_dataEnd = 0;
+}
+
 void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {
     readFaultHook() = std::move(hook);
 }

@@ -66,6 +66,8 @@ private:
     // What differs between systems (searched_file_posix.cpp, searched_file_win.cpp): one read
     // of at most `byteCount` bytes at an offset, 0 at the file's end, a failure thrown.
     std::size_t readPieceAt(std::uint64_t byteOffset, std::uint8_t* into, std::size_t byteCount);
+    // Closes a descriptor that this reader opened (the systems name the call differently).
+    static void closeDescriptor(int fd) noexcept;
     std::size_t readStream(std::uint8_t* into, std::size_t maxBytes);
     // Finds out whether m_offset lies in a hole or in data, and how far that goes.
     void locateData();

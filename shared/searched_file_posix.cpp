@@ -105,17 +105,8 @@ std::size_t SearchedFile::readStream(std::uint8_t* into, std::size_t maxBytes) {
     return got;
 }
 
-void SearchedFile::close() noexcept {
-    if (m_fd >= 0 && m_owned) {
-        ::close(m_fd);
-    }
-    m_fd = -1;
-    m_owned = false;
-    m_stream = false;
-    m_length = 0;
-    m_offset = 0;
-    m_zeroEnd = 0;
-    m_dataEnd = 0;
+void SearchedFile::closeDescriptor(int fd) noexcept {
+    ::close(fd);
 }
 
 void SearchedFile::DeleteEmptyFile(const std::string& path) {
