@@ -45,7 +45,7 @@ trap cleanup EXIT
 
 # shellcheck source=tools/desktop-session.sh
 . "$root/tools/desktop-session.sh"
-start_desktop 800x600 2>/dev/null
+start_desktop 800x600
 
 # A copy of the program, so the settings file lands in the scratch folder; its current folder
 # there too, where the Browse dialog starts.

@@ -6,19 +6,34 @@
 # after about five seconds.
 
 start_desktop() {
-    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp &
+    # What the server and the window manager say goes to a log, shown only when they fail.
+    desktop_log=$(mktemp)
+    # -noreset: by default the server resets when its last client leaves, and refuses new
+    # clients meanwhile; the window manager, starting just after xdpyinfo below has left, would
+    # meet that on a loaded machine and fail to open the display.
+    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp -noreset >"$desktop_log" 2>&1 &
     xvfb=$!
     export DISPLAY=$display
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    # A window mapped before the window manager runs gets no focus: wait until it has announced
-    # itself on the root window.
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    local up=""
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && up=yes && break
         sleep 0.1
     done
-    echo "the window manager did not start" >&2
+    [ -n "$up" ] || desktop_failed "the X server on $display did not start"
+    openbox >>"$desktop_log" 2>&1 &
+    wm=$!
+    # A window mapped before the window manager runs gets no focus: wait until it has announced
+    # itself on the root window. A loaded machine may take some seconds.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && return 0
+        sleep 0.1
+    done
+    desktop_failed "the window manager did not start on $display"
+}
+
+desktop_failed() {
+    echo "$1; what the X server and the window manager said:" >&2
+    tail -n 20 "$desktop_log" >&2
     exit 1
 }
 
@@ -63,12 +78,17 @@ stop_desktop() {
     local pid
     for pid in ${wm:-} ${xvfb:-}; do
         kill "$pid" 2>/dev/null || continue
+        # Ended means gone or a zombie (state Z) waiting to be reaped below.
+        local state
         for _ in $(seq 20); do
-            kill -0 "$pid" 2>/dev/null || break
+            state=$(cut -d ' ' -f 3 "/proc/$pid/stat" 2>/dev/null) || break
+            [ -n "$state" ] && [ "$state" != Z ] || break
             sleep 0.1
         done
         kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     wm=""
     xvfb=""
+    rm -f "${desktop_log:-}"
 }
