@@ -41,7 +41,7 @@ void PrintTo(const OpenCase& row, std::ostream* out) {
 }
 
 std::string writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    test_files::WriteWholeFile(path, bytes);
     return path.string();
 }
 

@@ -1,6 +1,7 @@
 #include "shared/searched_file.h"
 
 #include "shared/failure.h"
+#include "tests/shared/open_failure.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,11 @@ protected:
     }
     std::string write(const std::string& name, const std::string& bytes) {
         const auto path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        test_files::WriteWholeFile(path, bytes);
         return path;
     }
     static std::int32_t openFailure(const std::string& path) {
-        try {
-            SearchedFile file;
-            file.open(path);
-            return 0;
-        } catch (const FailureError& error) {
-            return error.failure().number;
-        }
+        return testing::OpenFailureNumber(path);
     }
     fs::path m_dir;
 };
@@ -146,6 +141,7 @@ TEST_F(SearchedFileTest, BytesAppendedAfterOpeningAreNotRead) {
             std::ofstream more(path, std::ios::binary | std::ios::app);
             more << std::string(1 << 20, '\x11');
         }
+        ASSERT_EQ(fs::file_size(path), atOpen + (1 << 20)) << "the file did not grow";
         const std::string got = readToEnd(file, 65536);
         ASSERT_EQ(got.size(), atOpen) << "hole at end " << holeAtEnd;
         EXPECT_EQ(got.substr(0, 100), std::string(100, '\x11'));

@@ -4,6 +4,7 @@
 #include "shared/searched_file.h"
 
 #include "shared/failure.h"
+#include "tests/shared/open_failure.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 using test_files::Wide;
 
 std::int32_t openFailure(const std::string& path) {
-    try {
-        SearchedFile file;
-        file.open(path);
-        return 0;
-    } catch (const FailureError& error) {
-        return error.failure().number;
-    }
+    return testing::OpenFailureNumber(path);
 }
 
 std::string readAll(SearchedFile& file) {
