@@ -36,7 +36,7 @@ printf '"%s"\r\n"%s"\r\n0\r\n' "$work/dragonw2.nes" 345 >"$work/Tamrack.cfg"
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >/dev/null
 # Qt talks to the AT-SPI bus only when asked, as a running screen reader would ask.
-(cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORMTHEME='' ./tamrack) &
+(cd "$work" && exec env -u QT_QPA_PLATFORM QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORMTHEME= ./tamrack) &
 app=$!
 
 main=$(window Tamrack)

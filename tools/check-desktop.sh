@@ -72,7 +72,8 @@ printf 'leak:libdbus-1.so\n' >"$work/leaks.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/leaks.supp
 
 start() {
-    (cd "$work" && exec env QT_QPA_PLATFORMTHEME= ./tamrack) &
+    # The virtual display, even where the caller's environment names another platform to Qt.
+    (cd "$work" && exec env -u QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME= ./tamrack) &
     app=$!
     main=$(window 'Tamrack')
     xdotool windowactivate --sync "$main" 2>/dev/null || true

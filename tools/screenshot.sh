@@ -71,7 +71,7 @@ modal_over() {
 
 # Starts the program with the environment given as arguments and waits for its window.
 start() {
-    (cd "$work" && env QT_QPA_PLATFORMTHEME= "$@" ./tamrack) &
+    (cd "$work" && env -u QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME= "$@" ./tamrack) &
     app=$!
     main=$(window 'Tamrack')
     xdotool windowactivate --sync "$main" 2>/dev/null || true
