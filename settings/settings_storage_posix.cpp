@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -85,9 +86,17 @@ std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::si
         return std::nullopt;
     }
     // The file may grow while we read, so the length at open is a hint and maxBytes the limit.
-    std::string bytes(maxBytes + 1, '\0');
+    // The buffer starts at that length and one byte more (to see growth) and grows only with the
+    // file: filling memory of the limit's size would cost the start more than the read.
+    std::string bytes(static_cast<std::size_t>(file.length) + 1, '\0');
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxBytes) {
+                return std::nullopt;
+            }
+            bytes.resize(std::min(maxBytes + 1, 2 * bytes.size()));
+        }
         const ReadResult got =
             ReadSome(file.descriptor.get(), bytes.data() + done, bytes.size() - done);
         if (got.failure) {
