@@ -26,11 +26,21 @@ set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 
 # Test programs (and the test discovery at build time) run under Wine: quiet, and in a prefix
 # of the build folder's own, so that runs do not share or disturb the user's ~/.wine.
+# Wine starts with its address space laid out unrandomised (setarch -R): with randomisation, about
+# one start in a few thousand finds the address Windows keeps for its shared user data taken and
+# ends at once with status 1 and no output ("failed to map the shared user data: c0000018"), which
+# failed a test that had not even run. The programs a test starts inherit the setting.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(TAMRACK_WINE NAMES wine wine64)
     find_program(TAMRACK_ENV env)
+    find_program(TAMRACK_SETARCH setarch)
     if(TAMRACK_WINE AND TAMRACK_ENV)
-        set(CMAKE_CROSSCOMPILING_EMULATOR ${TAMRACK_ENV} WINEDEBUG=-all
-                                          WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${TAMRACK_WINE})
+        set(fixed_layout)
+        if(TAMRACK_SETARCH)
+            set(fixed_layout ${TAMRACK_SETARCH} -R)
+        endif()
+        set(CMAKE_CROSSCOMPILING_EMULATOR
+            ${TAMRACK_ENV} WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${fixed_layout}
+            ${TAMRACK_WINE})
     endif()
 endif()

@@ -25,7 +25,15 @@ cmake --build "$build" -j2
 # For the tests, one server that stays up until the end: a server that quits when idle can take
 # a test program starting at that moment down with it. Wine's own background programs start
 # here, apart from the tests, or they would hold a test's output open for as long as they live.
+# Wine starts unrandomised, as the tests do (see cmake/mingw-w64-x86_64.cmake).
 wineserver -w
 wineserver -p
-wineboot --init >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j2 --timeout 300
+setarch -R wineboot --init >/dev/null 2>&1
+if ! ctest --test-dir "$build" --output-on-failure -j2 --timeout 300; then
+    # Wine itself now and then fails a program that has done its work: once in 80 full runs on a
+    # loaded machine, a test program passed and then ended with glibc's "Inconsistency detected by
+    # ld.so: dl-fini.c" (status 127). The failed tests run once more, as they are; a fault of ours
+    # fails again, and the same tests run natively in the other stages.
+    echo "windows-test.sh: running the failed tests once more, in case Wine failed them" >&2
+    ctest --test-dir "$build" --output-on-failure --rerun-failed --timeout 300
+fi
