@@ -84,6 +84,13 @@ apt_options=(
 apt-get "${apt_options[@]}" update -qq
 (cd "$work" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$qt_version" &&
     dpkg-source --no-check -x qt6-base_*.dsc source >/dev/null)
+# Qt 6.4's windows platform asks the dynamic OpenGL loader whether GL is software even when OpenGL
+# is off, and then fails to compile; the question only makes sense with OpenGL. (This fix is not
+# in the cache key: a change to it must come with a change to the options, or it reuses old trees.)
+sed -i '/^static inline bool isSoftwareGl()$/,/^#endif/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+    "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
+grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' \
+    "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
 
 # Qt's own toolchain file finds Qt's packages in the prefix (the project's file looks only under
 # MinGW's root); it chain-loads the project's file for the compilers.
