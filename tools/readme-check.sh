@@ -68,14 +68,8 @@ fi
 clone=$scratch/tamrack
 git clone -q "$source_dir" "$clone"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) |
-    while IFS= read -r -d '' path; do
-        if [ -e "$source_dir/$path" ] || [ -L "$source_dir/$path" ]; then
-            mkdir -p "$clone/$(dirname "$path")"
-            cp -a "$source_dir/$path" "$clone/$path"
-        else
-            rm -f "$clone/$path"
-        fi
-    done
+    (cd "$source_dir" && tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$clone"
+(cd "$source_dir" && git ls-files -z --deleted) | (cd "$clone" && xargs -0 -r rm -f)
 # The examples' files: dragonw2.nes holds "345" at 1 and 5, dragonw3.nes no high digit 4, and
 # roms/ one file with "345" and one with "1234".
 printf '\x00\x13\x24\x35\x46\x13\x24\x35' >"$clone/dragonw2.nes"
@@ -208,7 +202,7 @@ while IFS=$'\t' read -r kind line file; do
 done <"$blocks_dir/index"
 
 [ $failures = 0 ] || {
-    echo "readme-check: $failures README blocks failed" >&2
+    echo "readme-check: $failures failures" >&2
     exit 1
 }
 echo "readme-check: every README command that is run ran as written"
