@@ -109,6 +109,7 @@ run_block() {
 
 # The window's block runs in the background on a virtual desktop, as a user would start it.
 run_window_block() {
+    local caller_display=${DISPLAY-}
     if [ -z "${xvfb:-}" ]; then
         for n in $(seq 90 250); do
             if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
@@ -144,6 +145,10 @@ run_window_block() {
     fi
     wait "$app_pid" || status=$?
     app_pid=""
+    # The other blocks run without the virtual desktop, as they would in a terminal.
+    stop_desktop
+    xvfb=""
+    if [ -n "$caller_display" ]; then export DISPLAY=$caller_display; else unset DISPLAY; fi
     check_output "$scratch/out"
     [ $status = 0 ] || fail "status $status: $(tail -n 30 "$scratch/out")"
 }
