@@ -113,6 +113,7 @@ run_window_block() {
     if [ -z "${xvfb:-}" ]; then
         for n in $(seq 90 250); do
             if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+                # shellcheck disable=SC2034 # read by start_desktop
                 display=:$n
                 break
             fi
