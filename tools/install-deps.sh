@@ -34,8 +34,6 @@ if [ "$set_name" = test ]; then
         clang-format-14
         # The fuzzers: libFuzzer and the sanitizer runtimes, and llvm-symbolizer.
         clang-14 libclang-rt-14-dev llvm-14
-        # CI's compiler cache.
-        ccache
     )
 fi
 packages+=("$@")
