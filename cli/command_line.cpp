@@ -269,7 +269,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
                                             argument + "'");
             }
             std::string value;
-            const std::string shown = "-" + std::string(1, letter);
+            // Built whole rather than as "-" + a string: GCC 12 warns falsely (-Wrestrict) about
+            // the insert that operator+ makes into a temporary string in a Release build.
+            const std::string shown{'-', letter};
             if (!reader.takeValue(rest, value)) {
                 return usageError("option '" + shown + "' needs a number");
             }

@@ -11,7 +11,7 @@ build=${1:-build-win}
 # to run. -O2 as the Linux build has it (GCC 12 warns falsely about std::string at -O3).
 cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DTAMRACK_BUILD_GUI=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_WERROR=ON
+    -DTAMRACK_BUILD_GUI=OFF -DTAMRACK_BUILD_TESTS=ON -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_WERROR=ON
 
 # One Wine prefix for the whole run, in the build folder (the toolchain file points the tests at
 # it); its server is ended when we are done, however the run ends.

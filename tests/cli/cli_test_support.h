@@ -54,7 +54,8 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::strin
                      ProgramOutput output = ProgramOutput::File);
 
 // Runs the built program with standard input from /dev/null, as the user `uid` when this test
-// runs as root (the folder checks of a real user: root may read anything), else as itself.
+// runs as root (the folder checks of a real user: root may read anything), else as itself. The
+// user runs a copy of the program that it can reach, wherever the build lies.
 RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& arguments);
 
 std::string readWholeFile(const std::string& path);

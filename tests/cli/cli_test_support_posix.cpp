@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +22,8 @@ namespace {
 // before a fork, since the child may only make async-signal-safe calls.
 class ProgramArgv {
 public:
-    explicit ProgramArgv(const std::vector<std::string>& arguments)
-        : m_strings{TAMRACK_SCAN_PROGRAM} {
+    ProgramArgv(const std::string& program, const std::vector<std::string>& arguments)
+        : m_strings{program} {
         m_strings.insert(m_strings.end(), arguments.begin(), arguments.end());
         for (auto& argument : m_strings) {
             m_pointers.push_back(argument.data());
@@ -74,7 +75,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const std::strin
     }
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    ProgramArgv argv(arguments);
+    ProgramArgv argv(TAMRACK_SCAN_PROGRAM, arguments);
     pid_t child = 0;
     const int spawned =
         posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, argv.get(), environ);
@@ -110,8 +111,19 @@ RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& argumen
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ProgramArgv argv(arguments);
     const bool drop = ::geteuid() == 0;
+    // The built program may lie where the other user cannot reach it (a checkout in root's home,
+    // mode 700): that user runs a copy of it, in a folder anyone may enter.
+    const TempFolder reachable;
+    std::string program = TAMRACK_SCAN_PROGRAM;
+    if (drop) {
+        namespace fs = std::filesystem;
+        program = reachable.path() + "/tamrack-scan";
+        fs::copy_file(TAMRACK_SCAN_PROGRAM, program);
+        fs::permissions(program, fs::perms(0755));
+        fs::permissions(reachable.path(), fs::perms(0755));
+    }
+    ProgramArgv argv(program, arguments);
     // Only async-signal-safe calls between fork and exec: this process has threads.
     const pid_t child = ::fork();
     if (child == 0) {
@@ -119,7 +131,11 @@ RunResult runProgramAsUser(unsigned uid, const std::vector<std::string>& argumen
             (drop && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))) {
             ::_exit(127);
         }
-        ::execv(TAMRACK_SCAN_PROGRAM, argv.get());
+        ::execv(program.c_str(), argv.get());
+        // Said in the error stream, so that a test failing here does not look like the program's
+        // own failure.
+        static const char message[] = "runProgramAsUser: the program could not be started\n";
+        [[maybe_unused]] const auto ignored = ::write(2, message, sizeof message - 1);
         ::_exit(127);
     }
     ::close(in);

@@ -175,19 +175,29 @@ TEST(FormatSettingsTest, WritesTextsAsTheyAre) {
     EXPECT_EQ(FormatSettings(values(" \"a,b\" ", "\t", 2)), " \"a,b\" \r\n\t\r\n2\r\n");
 }
 
-class RoundTripTest : public ::testing::TestWithParam<SettingsValues> {};
+struct RoundTripCase {
+    const char* name;
+    SettingsValues written;
+};
+
+class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTripTest, ReadsBackWhatWasWritten) {
-    const SettingsValues& written = GetParam();
+    const SettingsValues& written = GetParam().written;
     EXPECT_EQ(describe(ParseSettings(FormatSettings(written))), describe(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OrdinaryValues, RoundTripTest,
-    ::testing::Values(values("C:\\Games\\dragonw2.nes", "12F3", 1), values("", "", 0),
-                      values("/home/u/My Games/x y.nes", "0123456789ABCDEF", 2),
-                      values("C:\\a\tb", "1 2\t3", 0), values("a\"b\"", "x\"", 1),
-                      values("C:\\\xC3\xA9\xE2\x82\xAC", "\xFF", 2), values("-1", "2.5", 0)));
+    ::testing::Values(
+        RoundTripCase{"worked_example", values("C:\\Games\\dragonw2.nes", "12F3", 1)},
+        RoundTripCase{"all_empty", values("", "", 0)},
+        RoundTripCase{"spaces_inside", values("/home/u/My Games/x y.nes", "0123456789ABCDEF", 2)},
+        RoundTripCase{"tabs_inside", values("C:\\a\tb", "1 2\t3", 0)},
+        RoundTripCase{"quotes_after_the_start", values("a\"b\"", "x\"", 1)},
+        RoundTripCase{"bytes_beyond_ascii", values("C:\\\xC3\xA9\xE2\x82\xAC", "\xFF", 2)},
+        RoundTripCase{"texts_that_look_like_numbers", values("-1", "2.5", 0)}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 // Every text inside the limits reads back: no blank at either end, no quote at the start, no
 // comma, CR or LF. Drawn from the characters that the rules treat specially.
