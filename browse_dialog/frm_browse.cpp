@@ -7,6 +7,7 @@
 #include "browse_dialog/folder_list.h"
 #include "browse_dialog/mdl_browse.h"
 #include "shared/add_backslash.h"
+#include "shared/ui/access_keys.h"
 #include "shared/ui/message_box.h"
 #include "shared/ui/text_box.h"
 #include "shared/ui/window_look.h"
@@ -81,6 +82,8 @@ void frmBrowse::buildControls(FileSystemSource& source) {
 
     MakeOneLineBox(*m_txtFileType);
     MakeOneLineBox(*m_txtFileName);
+    // Alt+C then Enter must cancel: Enter alone presses OK.
+    MakeAccessKeysImmediate(*this);
 
     substituteOkFont();
     QFont okFont(OkFontFamily);

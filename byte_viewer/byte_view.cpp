@@ -1,6 +1,7 @@
 #include "byte_view.h"
 
 #include "byte_rows.h"
+#include "file_change_watch.h"
 #include "shared/searched_file.h"
 
 #include <QAction>
@@ -8,7 +9,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -56,32 +56,26 @@ ByteView::ByteView(QWidget* parent) : QAbstractScrollArea(parent) {
     // Ctrl+C goes through the same action, which must not stay disabled once the menu is gone.
     connect(m_menu, &QMenu::aboutToHide, m_copy, [this] { m_copy->setEnabled(true); });
 
-    // Deleting, truncating or rewriting the file shows at once, not only at the next move.
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ByteView::reload);
+    // Deleting, truncating, rewriting or making the file again shows at once, not only at the
+    // next move.
+    m_watch = new FileChangeWatch(this);
+    connect(m_watch, &FileChangeWatch::changed, this, &ByteView::reload);
 }
 
 ByteView::~ByteView() = default;
 
 void ByteView::showHit(const FileHit& hit) {
-    if (hit.filePath != m_hit.filePath) {
+    const bool otherFile = hit.filePath != m_hit.filePath;
+    if (otherFile) {
         m_anchor.reset();
         m_selectionEnd.reset();
     }
     m_hit = hit;
     m_centreHit = true;
-    watchFile();
-    reload();
-}
-
-void ByteView::watchFile() {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(m_hit.filePath));
-    if (!m_watcher->files().contains(path)) {
-        if (!m_watcher->files().isEmpty()) {
-            m_watcher->removePaths(m_watcher->files());
-        }
-        m_watcher->addPath(path);
+    if (otherFile) {
+        m_watch->watch(m_hit.filePath);
     }
+    reload();
 }
 
 void ByteView::reload() {
@@ -116,12 +110,13 @@ void ByteView::reload() {
         }
         m_shownFirstRow = m_topRow;
         m_failure.reset();
-        // A file deleted and made again is watched again.
-        watchFile();
     } catch (...) {
         m_shownBytes.clear();
         m_failure = CurrentFailure();
     }
+    // The watch follows the file that has the name now: one made again or renamed over the
+    // old one, or none while the name is free.
+    m_watch->rewatch();
     viewport()->update();
     emit stateChanged();
 }

@@ -13,10 +13,11 @@
 #include <vector>
 
 class QAction;
-class QFileSystemWatcher;
 class QMenu;
 
 namespace tamrack {
+
+class FileChangeWatch;
 
 // The bytes of one file around a hit, 16 to a row: the row's offset, the bytes in hex and
 // their printable characters. The hit's run is marked, and within each of its bytes the half
@@ -107,7 +108,6 @@ private:
     void updateScrollBars();
     void copySelection();
     void copyOffset();
-    void watchFile();
 
     FileHit m_hit;
     std::uint64_t m_length = 0;
@@ -125,7 +125,7 @@ private:
     QAction* m_copy = nullptr;
     QAction* m_copyOffset = nullptr;
     QMenu* m_menu = nullptr;
-    QFileSystemWatcher* m_watcher = nullptr;
+    FileChangeWatch* m_watch = nullptr;
 };
 
 } // namespace tamrack

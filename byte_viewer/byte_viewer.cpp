@@ -59,15 +59,6 @@ ByteViewer::ByteViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(m_status);
     connect(m_view, &ByteView::stateChanged, this, &ByteViewer::updateStatus);
     setFocusProxy(m_view);
-
-    // Room for whole rows, but never more than the screen holds (at scale 2 a row of bytes
-    // can be wider than the screen; the view then scrolls sideways).
-    QSize wanted = sizeHint();
-    if (const QScreen* screen = owner != nullptr ? owner->screen() : nullptr) {
-        const QSize room = screen->availableGeometry().size() * 9 / 10;
-        wanted = wanted.boundedTo(room);
-    }
-    resize(wanted);
 }
 
 void ByteViewer::showHit(const FileHit& hit) {
@@ -75,6 +66,23 @@ void ByteViewer::showHit(const FileHit& hit) {
                                                  QString::number(hit.byteOffset, 16).toUpper()));
     m_view->showHit(hit);
     updateStatus();
+    if (!isVisible()) {
+        // Sized when it opens, once the file's length is known: the offsets of a file of 4 GiB
+        // or more take nine digits or more, and a row sized for eight would be cut.
+        fitRows();
+    }
+}
+
+void ByteViewer::fitRows() {
+    // Room for whole rows, but never more than the screen holds (at scale 2 a row of bytes
+    // can be wider than the screen; the view then scrolls sideways).
+    QSize wanted = sizeHint();
+    const QWidget* owner = parentWidget();
+    if (const QScreen* screen = owner != nullptr ? owner->screen() : nullptr) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        wanted = wanted.boundedTo(room);
+    }
+    resize(wanted);
 }
 
 const FileHit& ByteViewer::hit() const {

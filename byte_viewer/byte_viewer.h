@@ -31,6 +31,7 @@ protected:
 
 private:
     void updateStatus();
+    void fitRows();
 
     ByteView* m_view = nullptr;
     QLabel* m_status = nullptr;

@@ -4,35 +4,71 @@
 #include "shared/failure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tamrack {
 
 namespace {
-// Rows are stored in fixed chunks, so growing never copies what is stored and never needs
-// twice the memory for a moment, as a growing vector would.
-constexpr std::uint64_t ChunkRows = 1 << 16;
+// Rows are stored in chunks that never move, so growing never copies what is stored and never
+// needs twice the memory for a moment, as a growing vector would. A search's first chunk holds one
+// row and each next one twice as many, up to a chunk of about ChunkBytes of runs: what is held
+// follows the hits found (at most twice their size), however long a run is, since the search text
+// has no upper length; millions of short hits still fill chunks of MostChunkRows rows.
+constexpr std::uint64_t MostChunkRows = std::uint64_t{1} << 16;
+constexpr std::uint64_t ChunkBytes = std::uint64_t{1} << 20;
+
+// log2 of the rows of a grown chunk for runs of `runLength` bytes.
+unsigned grownChunkShift(std::size_t runLength) {
+    const std::uint64_t rows = std::clamp<std::uint64_t>(
+        ChunkBytes / std::max<std::size_t>(runLength, 1), 1, MostChunkRows);
+    return static_cast<unsigned>(std::bit_width(rows) - 1);
+}
+
+struct RowPlace {
+    std::size_t chunk;
+    std::uint64_t inChunk;
+};
 } // namespace
 
 // The rows of one search: all share one file, one bit choice and one run length.
 struct FoundListModel::Segment {
+    explicit Segment(std::size_t length) : runLength(length), grownShift(grownChunkShift(length)) {}
+
     std::size_t runLength = 0;
+    // Chunk k below grownShift holds 2^k rows; every later one 2^grownShift.
+    unsigned grownShift = 0;
     std::string filePath;
     BitChoice bits = BitChoice::Low;
     std::uint64_t firstRow = 0;
     std::uint64_t count = 0;
+    // Rows of the last chunk, and how many of them are stored.
+    std::uint64_t lastChunkRows = 0;
+    std::uint64_t usedInLastChunk = 0;
     std::vector<std::unique_ptr<std::uint64_t[]>> offsetChunks;
     std::vector<std::unique_ptr<std::uint8_t[]>> byteChunks;
 
+    RowPlace place(std::uint64_t index) const {
+        const std::uint64_t growingRows = (std::uint64_t{1} << grownShift) - 1;
+        if (index < growingRows) {
+            const auto chunk = static_cast<std::size_t>(std::bit_width(index + 1) - 1);
+            return {chunk, index + 1 - (std::uint64_t{1} << chunk)};
+        }
+        const std::uint64_t past = index - growingRows;
+        return {grownShift + static_cast<std::size_t>(past >> grownShift),
+                past & ((std::uint64_t{1} << grownShift) - 1)};
+    }
+
     void add(std::uint64_t byteOffset, const std::uint8_t* run) {
-        const std::uint64_t inChunk = count % ChunkRows;
-        if (inChunk == 0) {
+        if (usedInLastChunk == lastChunkRows) {
+            const std::uint64_t rows = std::uint64_t{1}
+                                       << std::min<std::size_t>(offsetChunks.size(), grownShift);
             // Allocate everything before storing anything, so a failure leaves both lists of
             // chunks in step.
-            std::unique_ptr<std::uint64_t[]> offsets(new std::uint64_t[ChunkRows]);
+            std::unique_ptr<std::uint64_t[]> offsets(new std::uint64_t[rows]);
             std::unique_ptr<std::uint8_t[]> runs;
             if (runLength != 0) {
-                runs.reset(new std::uint8_t[ChunkRows * runLength]);
+                runs.reset(new std::uint8_t[rows * runLength]);
             }
             offsetChunks.reserve(offsetChunks.size() + 1);
             byteChunks.reserve(byteChunks.size() + 1);
@@ -40,11 +76,15 @@ struct FoundListModel::Segment {
             if (runs) {
                 byteChunks.push_back(std::move(runs));
             }
+            lastChunkRows = rows;
+            usedInLastChunk = 0;
         }
+        const std::uint64_t inChunk = usedInLastChunk;
         offsetChunks.back()[inChunk] = byteOffset;
         if (runLength != 0) {
             std::memcpy(byteChunks.back().get() + inChunk * runLength, run, runLength);
         }
+        ++usedInLastChunk;
         ++count;
     }
 };
@@ -75,8 +115,7 @@ const FoundListModel::Segment& FoundListModel::segmentOf(std::uint64_t row) cons
 QString FoundListModel::lineAt(int row) const {
     const Segment& segment = segmentOf(static_cast<std::uint64_t>(row));
     const std::uint64_t index = static_cast<std::uint64_t>(row) - segment.firstRow;
-    const std::uint64_t chunk = index / ChunkRows;
-    const std::uint64_t inChunk = index % ChunkRows;
+    const auto [chunk, inChunk] = segment.place(index);
     const std::uint64_t byteOffset = segment.offsetChunks[chunk][inChunk];
     const std::uint8_t* run = segment.runLength != 0
                                   ? segment.byteChunks[chunk].get() + inChunk * segment.runLength
@@ -89,8 +128,9 @@ QString FoundListModel::lineAt(int row) const {
 FileHit FoundListModel::hitAt(int row) const {
     const Segment& segment = segmentOf(static_cast<std::uint64_t>(row));
     const std::uint64_t index = static_cast<std::uint64_t>(row) - segment.firstRow;
-    return {segment.filePath, segment.bits,
-            segment.offsetChunks[index / ChunkRows][index % ChunkRows], segment.runLength};
+    const auto [chunk, inChunk] = segment.place(index);
+    return {segment.filePath, segment.bits, segment.offsetChunks[chunk][inChunk],
+            segment.runLength};
 }
 
 void FoundListModel::beginSearch(std::string filePath, BitChoice bits, std::size_t runLength) {
@@ -120,8 +160,7 @@ std::optional<Failure> FoundListModel::append(const HitBatch& batch) {
     std::optional<Failure> failure;
     try {
         if (!m_segmentOpen) {
-            auto segment = std::make_unique<Segment>();
-            segment->runLength = m_runLength;
+            auto segment = std::make_unique<Segment>(m_runLength);
             segment->filePath = m_filePath;
             segment->bits = m_bits;
             segment->firstRow = m_storedRows;

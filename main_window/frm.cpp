@@ -14,6 +14,7 @@
 #include "settings/settings_file.h"
 #include "shared/failure.h"
 #include "shared/searched_file.h"
+#include "shared/ui/access_keys.h"
 #include "shared/ui/message_box.h"
 #include "shared/ui/path_text.h"
 #include "shared/ui/text_box.h"
@@ -136,6 +137,7 @@ void frm::buildControls() {
     InstallListCopy(*lstFound);
     InstallFileDrop(*this, *txtPath);
     NameMainWindowControls(*this);
+    MakeAccessKeysImmediate(*this);
 }
 
 void frm::Form_Load() {

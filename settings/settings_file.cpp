@@ -4,19 +4,28 @@
 #include "settings/settings_storage.h"
 #include "shared/add_backslash.h"
 #include "shared/ui/path_text.h"
+#include "shared/ui/text_box.h"
 
 #include <QDir>
 
-#include <cstddef>
+#include <cstdint>
+#include <new>
 
 namespace tamrack {
 
 namespace {
 
-// A settings file holds a path, a search text and one digit. The boxes have no length limit,
-// but 4 MiB still holds a search of four million hex digits; anything near this size is not one
-// of ours, and a cap keeps a huge file from being read at start.
-constexpr std::size_t MaxSettingsFileBytes = std::size_t{4} << 20;
+// Whatever the window writes must read back, and the boxes have no length limit of their own
+// (shared/ui/text_box.h): a box's character becomes at most three bytes in the file, so the
+// longest file the window can write is two full boxes and the check box's line.
+constexpr std::uint64_t MostBytesWritten = 2 * 3 * std::uint64_t{MaxBoxLength} + 3 * 2 + 1;
+
+// Which files are read at start. Up to 4 MiB (a search text of four million digits) any file;
+// a longer one only when it ends as every file the window writes ends, so that a huge file that
+// is not ours (a sparse file of zeros, a disk image put there by mistake) is turned away after
+// five bytes instead of being read whole at every start.
+constexpr RegularFileLimits SettingsFileLimits{std::uint64_t{4} << 20, MostBytesWritten,
+                                               FormattedTailLength, EndsAsFormatted};
 
 // The file holds the bytes that (as for a file name) the path box's text stands for (see
 // shared/ui/path_text.h): UTF-8, the system's code page on Linux and macOS, and a name that is not
@@ -52,16 +61,21 @@ std::optional<WindowSettings> ReadSettingsFile(const QString& fileName) {
     if (fileName.isEmpty()) {
         return std::nullopt;
     }
-    const auto bytes = ReadSmallRegularFile(bytesOf(fileName), MaxSettingsFileBytes);
-    if (!bytes) {
+    try {
+        const auto bytes = ReadSmallRegularFile(bytesOf(fileName), SettingsFileLimits);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        const auto values = ParseSettings(*bytes);
+        if (!values) {
+            return std::nullopt;
+        }
+        return WindowSettings{fromFileText(values->path), fromFileText(values->search),
+                              values->checkState};
+    } catch (const std::bad_alloc&) {
+        // A file too long for the memory left: the defaults, as for any file that cannot be read.
         return std::nullopt;
     }
-    const auto values = ParseSettings(*bytes);
-    if (!values) {
-        return std::nullopt;
-    }
-    return WindowSettings{fromFileText(values->path), fromFileText(values->search),
-                          values->checkState};
 }
 
 std::optional<Failure> WriteSettingsFile(const QString& fileName, const WindowSettings& settings) {

@@ -163,4 +163,9 @@ std::string FormatSettings(const SettingsValues& values) {
            lineEnd;
 }
 
+bool EndsAsFormatted(std::string_view tail) {
+    return tail.size() == FormattedTailLength && tail.substr(0, 2) == "\r\n" && tail[2] >= '0' &&
+           tail[2] <= '2' && tail.substr(3) == "\r\n";
+}
+
 } // namespace tamrack

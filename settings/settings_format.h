@@ -31,10 +31,10 @@
 // A text written by FormatSettings reads back as it was unless it begins or ends with a space
 // or a tab, begins with a double quote, or contains a comma, CR or LF.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 
 namespace tamrack {
 
@@ -55,5 +55,10 @@ std::optional<SettingsValues> ParseSettings(std::string_view fileBytes);
 // The file's bytes: the path, the search text and the check state in decimal, each followed by
 // CR LF, with nothing added, quoted or trimmed.
 std::string FormatSettings(const SettingsValues& values);
+
+// How every file FormatSettings makes ends: the search text's line end, the check state's one
+// digit and its line end. True when `tail`, the last FormattedTailLength bytes of a file, ends so.
+constexpr std::size_t FormattedTailLength = 5;
+bool EndsAsFormatted(std::string_view tail);
 
 } // namespace tamrack

@@ -7,17 +7,30 @@
 #include "shared/failure.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tamrack {
 
+// Which files ReadSmallRegularFile reads: any file up to `anyContent` bytes; a longer one, up to
+// `most` bytes, only when its last `tailLength` bytes, looked at before anything else is read,
+// pass `tailAccepted`. So a huge file that cannot be one of ours is turned away unread, while a
+// long one of our own still reads back.
+struct RegularFileLimits {
+    std::uint64_t anyContent = 0;
+    std::uint64_t most = 0;
+    std::size_t tailLength = 0;
+    bool (*tailAccepted)(std::string_view tail) = nullptr;
+};
+
 // The whole content of the regular file `path`, or nothing when it cannot be opened, is not a
-// regular file (folder, FIFO, device, socket), holds more than `maxBytes` or fails to read.
-// Returns at once for a FIFO without a writer, a symlink loop or a huge file: it never reads
-// more than `maxBytes` + 1 bytes.
-std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes);
+// regular file (folder, FIFO, device, socket), is longer than `limits` let through or fails to
+// read. Returns at once for a FIFO without a writer, a symlink loop or a huge file: it never
+// reads more than the limit that applies + 1 bytes, into a buffer of the file's own length.
+std::optional<std::string> ReadSmallRegularFile(const std::string& path,
+                                                const RegularFileLimits& limits);
 
 // Replaces the file `path` with exactly `bytes`: they go to a new file in the same folder (through
 // QSaveFile), reach the disk, and only then take the old file's name. On any failure (and after a

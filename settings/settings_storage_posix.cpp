@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,11 +81,27 @@ bool takeOwnerAndMode(int fd, const struct stat& old) {
 
 } // namespace
 
-std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> ReadSmallRegularFile(const std::string& path,
+                                                const RegularFileLimits& limits) {
     const OpenedFile file = OpenRegularFileForReading(path);
-    if (file.failure || file.length > maxBytes) {
+    if (file.failure || file.length > limits.most) {
         return std::nullopt;
     }
+    std::uint64_t limit = limits.anyContent;
+    if (file.length > limits.anyContent) {
+        std::string tail(limits.tailLength, '\0');
+        if (file.length < tail.size()) {
+            return std::nullopt;
+        }
+        const ReadResult got =
+            ReadSomeAt(file.descriptor.get(), tail.data(), tail.size(), file.length - tail.size());
+        if (got.failure || got.byteCount != tail.size() || !limits.tailAccepted(tail)) {
+            return std::nullopt;
+        }
+        limit = limits.most;
+    }
+    const auto maxBytes = static_cast<std::size_t>(
+        std::min<std::uint64_t>(limit, std::numeric_limits<std::size_t>::max() - 1));
     // The file may grow while we read, so the length at open is a hint and maxBytes the limit.
     // The buffer starts at that length and one byte more (to see growth) and grows only with the
     // file: filling memory of the limit's size would cost the start more than the read.

@@ -1,5 +1,7 @@
 #include "message_box.h"
 
+#include "access_keys.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -54,6 +56,8 @@ void prepare(QMessageBox& box, const QString& text) {
 
 // Runs the box until it is answered; the button pressed, or NoButton when it went without one.
 QMessageBox::StandardButton answer(QMessageBox& box) {
+    // Alt+N then Enter must answer No: Enter alone answers Yes.
+    MakeAccessKeysImmediate(box);
     if (answerer()) {
         if (const auto pressed = answerer()(box)) {
             return *pressed;

@@ -73,7 +73,7 @@ void dropLineBreaks(QLineEdit& box, const QString& edited) {
 } // namespace
 
 void MakeOneLineBox(QLineEdit& box) {
-    box.setMaxLength(std::numeric_limits<int>::max());
+    box.setMaxLength(MaxBoxLength);
     box.installEventFilter(new AltKeyFilter(&box));
     QObject::connect(&box, &QLineEdit::textEdited, &box,
                      [&box](const QString& text) { dropLineBreaks(box, text); });

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <limits>
+
 class QLineEdit;
 
 namespace tamrack {
+
+// The most characters (UTF-16 units) a one-line box holds: as many as Qt lets it.
+inline constexpr int MaxBoxLength = std::numeric_limits<int>::max();
 
 // What every one-line text box of the program does beyond Qt's line edit:
 // - An Alt+key that no enabled control takes (a letter whose button is disabled, hidden or

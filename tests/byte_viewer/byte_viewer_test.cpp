@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -27,9 +28,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tamrack;
@@ -51,6 +55,13 @@ std::uint64_t residentBytes() {
 
 QByteArray bytesOf(const char* hex) {
     return QByteArray::fromHex(hex);
+}
+
+// Writes the file of the path bytes `path` (whatever its name's encoding) whole.
+bool writeBytes(const std::string& path, const QByteArray& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.constData(), bytes.size());
+    return out.good();
 }
 
 } // namespace
@@ -503,6 +514,117 @@ private slots:
         QTRY_COMPARE(statusOf(viewer), QStringLiteral("Hit at 300: 3 bytes, low bits compared"));
         QCOMPARE(lineOf(view, 0x300), QStringLiteral("00000300  13 24 35 00 00 00 00 00  00 00 00 "
                                                      "00 00 00 00 00  .$5............."));
+    }
+
+    // The viewer follows its file by name with no key pressed: deleted and then made again,
+    // renamed over, or changed in place, also where the file's or its folder's name is not
+    // UTF-8 by its bytes.
+    void followsTheFileByItsName_data() {
+        QTest::addColumn<QByteArray>("folder"); // under the test's folder; empty: that folder
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("between"); // shown after the first step of the change
+        const QByteArray shiftJis("\x83\x8C\x83\x82\x83\x93.nes"); // not UTF-8
+        QTest::newRow("deleted-then-made-again")
+            << QByteArray() << QByteArray("again.bin") << "made-again"
+            << "Error 53- File not found";
+        QTest::newRow("renamed-over")
+            << QByteArray() << QByteArray("renamed.bin") << "renamed-over" << QString();
+        QTest::newRow("shift-jis-name-deleted-then-made-again")
+            << QByteArray() << shiftJis << "made-again"
+            << "Error 53- File not found";
+        QTest::newRow("shift-jis-name-truncated-then-written-again")
+            << QByteArray() << shiftJis << "truncated"
+            << "Error 62- Input past end of file";
+        QTest::newRow("shift-jis-folder-deleted-then-made-again")
+            << QByteArray("\x83\x8C") << shiftJis << "made-again"
+            << "Error 53- File not found";
+    }
+    void followsTheFileByItsName() {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, change);
+        QFETCH(QString, between);
+        const std::string top = QFile::encodeName(m_dir->path()).toStdString() + "/" +
+                                (folder.isEmpty() ? name : folder).toStdString();
+        // QTemporaryDir removes by names it decodes, which miss the foreign ones.
+        const auto removeForeign = qScopeGuard([&] {
+            std::filesystem::remove_all(top);
+            std::filesystem::remove(top + ".new");
+        });
+        std::string path = top;
+        if (!folder.isEmpty()) {
+            QCOMPARE(::mkdir(top.c_str(), 0700), 0);
+            path += "/" + name.toStdString();
+        }
+        QByteArray before(0x400, '\0');
+        before.replace(0x300, 3, bytesOf("132435"));
+        QByteArray after = before;
+        after.replace(0x303, 2, "AB");
+        QVERIFY(writeBytes(path, before));
+
+        ByteViewer* viewer = ShowHitBytes(window(), {path, BitChoice::Low, 0x300, 3});
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        ByteView& view = viewer->view();
+        const QString hitShown = QStringLiteral("Hit at 300: 3 bytes, low bits compared");
+        QCOMPARE(statusOf(viewer), hitShown);
+
+        if (change == QLatin1String("made-again")) {
+            QCOMPARE(::unlink(path.c_str()), 0);
+        } else if (change == QLatin1String("truncated")) {
+            QCOMPARE(::truncate(path.c_str(), 0x301), 0);
+        } else {
+            const std::string other = path + ".new";
+            QVERIFY(writeBytes(other, after));
+            QCOMPARE(std::rename(other.c_str(), path.c_str()), 0);
+        }
+        if (!between.isEmpty()) {
+            QTRY_COMPARE(statusOf(viewer), between);
+            QVERIFY(writeBytes(path, after));
+        }
+        QTRY_COMPARE(lineOf(view, 0x300), QStringLiteral("00000300  13 24 35 41 42 00 00 00  00 "
+                                                         "00 00 00 00 00 00 00  .$5AB..........."));
+        QCOMPARE(statusOf(viewer), hitShown);
+
+        // And it goes on following the file it now shows.
+        QCOMPARE(::truncate(path.c_str(), 0x302), 0);
+        QTRY_COMPARE(statusOf(viewer), QStringLiteral("Error 62- Input past end of file"));
+    }
+
+    // The viewer opens wide enough for its file's longest offset, which takes nine digits from
+    // 4 GiB on: no row is cut and nothing scrolls sideways, unless the screen is what limits it.
+    void opensWideEnoughForTheFilesOffsets_data() {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<int>("digits");
+        QTest::newRow("64-KiB-eight-digits") << (qint64(64) << 10) << 8;
+        QTest::newRow("5-GiB-nine-digits") << (qint64(5) << 30) << 9;
+        QTest::newRow("100-GiB-ten-digits") << (qint64(100) << 30) << 10;
+    }
+    void opensWideEnoughForTheFilesOffsets() {
+        QFETCH(qint64, length);
+        QFETCH(int, digits);
+        const QString path = m_dir->filePath(QStringLiteral("wide.img"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (!file.resize(length)) {
+                QSKIP("the file system takes no sparse file this large");
+            }
+            QVERIFY(file.seek(length - 3));
+            QVERIFY(file.write(bytesOf("132435")) == 3);
+        }
+        const auto hitOffset = static_cast<std::uint64_t>(length - 3);
+        ByteViewer* viewer = ShowHitBytes(
+            window(), {QFile::encodeName(path).toStdString(), BitChoice::Low, hitOffset, 3});
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        ByteView& view = viewer->view();
+        QCOMPARE(view.shownLines().last().indexOf(QLatin1Char(' ')), digits);
+        const QRect screen = viewer->screen()->availableGeometry();
+        if (viewer->width() < screen.width() * 8 / 10) {
+            QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+            const std::uint64_t lastInRow = hitOffset | 15;
+            QVERIFY(view.charRect(lastInRow).right() < view.viewport()->width());
+        }
     }
 
     // Bytes selected with the mouse go to the clipboard as hex; the menu copies them too, and

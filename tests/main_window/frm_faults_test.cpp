@@ -388,6 +388,66 @@ private slots:
         verifySearchWorksAgain();
     }
 
+    // A long pattern's hits take memory by the hits found, however long the pattern: the list
+    // once reserved room for 65,536 runs at its first hit (26 GB for 400,000 digits) and
+    // answered "Error 7- Out of memory". Run in a child, under a memory limit.
+    void longPatternsListEveryHitInLittleMemory() {
+        if (runningAsChild()) {
+            QSKIP("the child runs the cases itself");
+        }
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("memory exhaustion is fatal by design under AddressSanitizer");
+#endif
+        const ChildRun run = runFunctionInChild(QStringLiteral("longPatternsUnderAMemoryLimit"));
+        QVERIFY2(run.normalExit && run.exitCode == 0, qPrintable(run.output));
+        QVERIFY2(run.output.contains(QStringLiteral("PASS   : FrmFaultsTest::"
+                                                    "longPatternsUnderAMemoryLimit(")),
+                 qPrintable(run.output));
+    }
+
+    void longPatternsUnderAMemoryLimit_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("hits");
+        QTest::newRow("one-hit-of-400000-digits") << 400'000 << 1;
+        QTest::newRow("three-hits-of-70000-digits") << 70'000 << 3;
+        QTest::newRow("2000-hits-of-2000-digits") << 2'000 << 2'000;
+    }
+    void longPatternsUnderAMemoryLimit() {
+        if (!runningAsChild()) {
+            QSKIP("runs only in a child process, under a memory limit");
+        }
+        QFETCH(int, length);
+        QFETCH(int, hits);
+        // The digits 1 to F over and over; each copy of their bytes in the file is followed by
+        // a zero byte, which no hit crosses.
+        QString digits;
+        QByteArray run;
+        for (int i = 0; i < length; ++i) {
+            const int digit = 1 + i % 15;
+            digits += QString::number(digit, 16).toUpper();
+            run += char(digit);
+        }
+        QByteArray bytes;
+        for (int i = 0; i < hits; ++i) {
+            bytes += run + '\0';
+        }
+        const QString path = writeFile(filePath("long.bin"), bytes);
+        ModalAnswerer boxes;
+        {
+            const AddressSpaceLimit limit(rlim_t{96} << 20);
+            search(path, digits);
+        }
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(window().foundList().rowCount(), hits);
+        const QString runText = QString::fromLatin1(run.toHex().toUpper());
+        for (const int row : {0, hits - 1}) {
+            const auto offset = qint64(row) * (length + 1);
+            QVERIFY(window().foundList().lineAt(row) ==
+                    QString::number(offset, 16).toUpper() + QStringLiteral("-  ") + runText);
+        }
+        verifyIdle();
+    }
+
     void aFullListIsReportedEvenWhenTheNextReadFails_data() {
         QTest::addColumn<int>("firstHit"); // every byte from here to the end of the piece hits
         // The list fills in the scan's last grant of the piece, after which the scan reads the

@@ -1,5 +1,6 @@
 // The main window while a scan runs: the busy state, Stop, Enter as Stop and as Search, the
-// default button reached from every control, and Clear List.
+// default button reached from every control, Clear List, and access keys followed at once by
+// other keys.
 
 #include "main_window/found_list_model.h"
 #include "main_window/frm.h"
@@ -7,12 +8,20 @@
 #include "tests/support/window_test_support.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 using tamrack::frm;
 using namespace tamrack::testing;
+
+namespace {
+// Long enough for a click that Qt holds back while it shows a button pressed (about 100 ms) to
+// land.
+constexpr int LateClickWait = 300;
+} // namespace
 
 class FrmScanTest : public QObject, public WindowFixture {
     Q_OBJECT
@@ -124,6 +133,64 @@ private slots:
         // The rows left are the scan's last hits, ending on the file's last byte.
         const QString last = window().foundList().lineAt(int(rows) - 1);
         QCOMPARE(last, QStringLiteral("7FFFFF-  10"));
+        verifyIdle();
+    }
+
+    // An access key acts before any key typed after it, however fast that comes: the keys go out
+    // back to back from the search box, and what they did must hold once every held-back click
+    // would have landed. The file's 05 is a low-bits hit of 5, its 50 a high-bits one.
+    void accessKeysActBeforeTheKeysTypedAfterThem_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("highBits");
+        QTest::newRow("clear-list-then-enter")
+            << "Alt+C, Return" << QStringList{QStringLiteral("0-  05")} << false;
+        QTest::newRow("high-bits-then-enter")
+            << "Alt+H, Return" << QStringList{QStringLiteral("0-  05"), QStringLiteral("1-  50")}
+            << true;
+        QTest::newRow("high-bits-twice-then-enter")
+            << "Alt+H, Alt+H, Return"
+            << QStringList{QStringLiteral("0-  05"), QStringLiteral("0-  05")} << false;
+        QTest::newRow("clear-list-high-bits-then-enter")
+            << "Alt+C, Alt+H, Return" << QStringList{QStringLiteral("1-  50")} << true;
+    }
+    void accessKeysActBeforeTheKeysTypedAfterThem() {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, highBits);
+        window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&window()));
+        search(writeFile("two.bin", QByteArray::fromHex("0550")), "5");
+        QCOMPARE(this->lines(), QStringList{QStringLiteral("0-  05")});
+        txtSearch()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), txtSearch());
+
+        QTest::keySequence(txtSearch(), QKeySequence(keys));
+        QCOMPARE(this->lines(), lines);
+        QTest::qWait(LateClickWait);
+        QCOMPARE(this->lines(), lines);
+        QCOMPARE(highbyte()->checkState(), highBits ? Qt::Checked : Qt::Unchecked);
+        verifyIdle();
+    }
+
+    // In the delete question, No by its access key and then Enter answers No: Enter alone would
+    // answer Yes and delete the file.
+    void accessKeyAnswersTheQuestionBeforeEnter() {
+        const QString empty = writeFile("empty.bin", QByteArray());
+        bool active = false;
+        ModalAnswerer boxes(
+            [&](QMessageBox& box) -> std::optional<QMessageBox::StandardButton> {
+                active = QTest::qWaitForWindowActive(&box);
+                QTest::keySequence(&box, QKeySequence(QStringLiteral("Alt+N, Return")));
+                return std::nullopt;
+            },
+            ModalAnswerer::Loop::Real);
+        search(empty, "5");
+        QVERIFY(active);
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("File not found, or zero byte file.\nDelete it?")});
+        QVERIFY(QFileInfo::exists(empty));
+        QTest::qWait(LateClickWait);
         verifyIdle();
     }
 };

@@ -71,6 +71,34 @@ private slots:
         QCOMPARE(file.readAll(), path.toLocal8Bit() + "\r\n5\r\n2\r\n");
     }
 
+    // Whatever the window writes at close it reads back at the next start, however long: the
+    // boxes take texts of any length.
+    void closeAndStartAgainRestoresLongValues_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("check");
+        const QString digits = QStringLiteral("0123456789ABCDEF").repeated(5'000'000 / 16);
+        QTest::newRow("search-of-five-million-digits")
+            << QStringLiteral("/roms/a.nes") << digits << int(Qt::Checked);
+        // Each character three bytes in the file: 6 MB for the path alone.
+        QTest::newRow("path-of-two-million-euro-signs")
+            << QStringLiteral("/") + QString(2'000'000, QChar(0x20AC)) << QStringLiteral("12")
+            << int(Qt::Unchecked);
+    }
+    void closeAndStartAgainRestoresLongValues() {
+        QFETCH(QString, path);
+        QFETCH(QString, digits);
+        QFETCH(int, check);
+        txtPath()->setText(path);
+        txtSearch()->setText(digits);
+        highbyte()->setCheckState(Qt::CheckState(check));
+        window().close();
+        frm reopened(m_dir->path());
+        QVERIFY(control<QLineEdit>(reopened, "txtPath")->text() == path);
+        QVERIFY(control<QLineEdit>(reopened, "txtSearch")->text() == digits);
+        QCOMPARE(int(control<QCheckBox>(reopened, "highbyte")->checkState()), check);
+    }
+
     void closingWhileIdleWritesTheSettingsOnce() {
         window().show();
         txtPath()->setText("/data/game.nes");

@@ -139,7 +139,7 @@ private slots:
         auto* highbyte = control<QCheckBox>(*windows.main, "highbyte");
         const Qt::CheckState before = highbyte->checkState();
         QTest::keyClick(search, Qt::Key_H, Qt::AltModifier);
-        QTRY_VERIFY(highbyte->checkState() != before); // a shortcut clicks after a moment
+        QVERIFY(highbyte->checkState() != before); // an access key clicks at once
         QCOMPARE(search->text(), QStringLiteral("12"));
 
         windows.browse->show();

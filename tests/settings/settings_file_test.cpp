@@ -147,6 +147,55 @@ TEST_F(SettingsFileTest, WhatIsNotASettingsFileReadsAsNothing) {
     EXPECT_EQ(ReadSettingsFile(QString()), std::nullopt);
 }
 
+// A file the window wrote reads back however long it is; a file longer than any made by hand is
+// read only when it ends as the window's own files end, and none longer than the window can
+// write, so a huge file that is not ours is turned away without being read.
+struct LongFileCase {
+    const char* name;
+    std::uint64_t length; // the file's length; 0: written by WriteSettingsFile
+    std::string head;     // at the start of a file not written by WriteSettingsFile
+    std::string tail;     // at its end
+    bool readsBack;
+};
+
+void PrintTo(const LongFileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LongFileTest : public SettingsFileTest, public ::testing::WithParamInterface<LongFileCase> {};
+
+TEST_P(LongFileTest, ReadsTheWindowsOwnAndTurnsAwayHugeForeignFiles) {
+    const LongFileCase& row = GetParam();
+    const WindowSettings own{QStringLiteral("/roms/") + QString(1'000'000, QChar(0x20AC)),
+                             QStringLiteral("0123456789ABCDEF").repeated(300'000), 2};
+    if (row.length == 0) {
+        ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), own), std::nullopt);
+    } else if (!test_files::WriteSparseFile(
+                   (m_dir / "Tamrack.cfg").string(), row.length,
+                   {{0, row.head}, {row.length - row.tail.size(), row.tail}})) {
+        GTEST_SKIP() << "the file system takes no sparse file this large";
+    }
+    const auto read = ReadSettingsFile(path("Tamrack.cfg"));
+    ASSERT_EQ(read.has_value(), row.readsBack);
+    if (read) {
+        // Compared without printing: the texts are megabytes long.
+        EXPECT_TRUE(read->path == own.path);
+        EXPECT_TRUE(read->search == own.search);
+        EXPECT_EQ(read->checkState, own.checkState);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reading, LongFileTest,
+    ::testing::Values(
+        // 3 MB of path and 4.8 MB of search text.
+        LongFileCase{"written_by_the_window", 0, "", "", true},
+        LongFileCase{"three_lines_then_zeros", std::uint64_t{5} << 20, "a\r\nb\r\n1\r\n", "",
+                     false},
+        LongFileCase{"ends_as_ours_but_longer_than_the_window_writes", std::uint64_t{13} << 30,
+                     "a\r\nb\r\n", "\r\n1\r\n", false}),
+    [](const ::testing::TestParamInfo<LongFileCase>& info) { return info.param.name; });
+
 struct WriteFailureCase {
     const char* name;
     const char* relativePath; // under the temporary folder; "" for the empty name

@@ -1,0 +1,102 @@
+#include "file_change_watch.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#ifdef __linux__
+#include "shared/posix_io.h"
+
+#include <fcntl.h>
+#endif
+
+namespace tamrack {
+
+namespace {
+
+// The folder part of the path bytes `path`.
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+    const auto slash = path.find_last_of("/\\");
+#else
+    const auto slash = path.rfind('/');
+#endif
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+// A name QFileSystemWatcher watches for path bytes. It takes a QString, which Qt turns back into
+// bytes as UTF-8, so a name that is not UTF-8 has no QString of its own. On Linux such a name is
+// watched through a descriptor opened only to name it (O_PATH reads nothing), as
+// /proc/self/fd/N: the watch follows that to the file or folder itself. The descriptor is held
+// while the watch lasts. Elsewhere names are UTF-8 (Windows) or the watch is left out.
+struct FileChangeWatch::Watched {
+    QString name; // empty: nothing watched
+#ifdef __linux__
+    FileDescriptor held;
+#endif
+
+    explicit Watched(const std::string& path) {
+        const QString text = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+        if (text.toUtf8().toStdString() == path) {
+            name = text;
+            return;
+        }
+#ifdef __linux__
+        held = FileDescriptor(::open(path.c_str(), O_PATH | O_CLOEXEC));
+        if (held.isOpen()) {
+            name = QStringLiteral("/proc/self/fd/%1").arg(held.get());
+        }
+#endif
+    }
+};
+
+FileChangeWatch::FileChangeWatch(QObject* parent)
+    : QObject(parent), m_watcher(new QFileSystemWatcher(this)) {
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &FileChangeWatch::changed);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &FileChangeWatch::onFolderChanged);
+}
+
+FileChangeWatch::~FileChangeWatch() = default;
+
+void FileChangeWatch::watch(const std::string& path) {
+    if (!m_watcher->files().isEmpty()) {
+        m_watcher->removePaths(m_watcher->files());
+    }
+    if (!m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    m_file.reset();
+    m_path = path;
+    m_folder = std::make_unique<Watched>(folderOf(path));
+    if (!m_folder->name.isEmpty()) {
+        m_watcher->addPath(m_folder->name);
+    }
+    rewatch();
+}
+
+void FileChangeWatch::rewatch() {
+    if (m_file && !m_file->name.isEmpty()) {
+        m_watcher->removePath(m_file->name);
+    }
+    m_file.reset();
+    m_file = std::make_unique<Watched>(m_path);
+    // A missing file is not watched (Qt would warn of it); its folder tells when it comes.
+    if (!m_file->name.isEmpty() && QFileInfo::exists(m_file->name)) {
+        m_watcher->addPath(m_file->name);
+    }
+}
+
+void FileChangeWatch::onFolderChanged() {
+    // While the file itself is watched, its own watch tells of every change to it; entries
+    // made and removed beside it are nothing to the viewer.
+    if (m_file == nullptr || !m_watcher->files().contains(m_file->name)) {
+        emit changed();
+    }
+}
+
+} // namespace tamrack
