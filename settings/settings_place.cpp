@@ -72,7 +72,10 @@ void PrepareSettingsFolder(const QString& settingsFile) {
     if (BuiltSettingsPlace() != SettingsPlace::PerUser || settingsFile.isEmpty()) {
         return;
     }
-    MakeFolderPath(settingsFile.left(settingsFile.lastIndexOf(QLatin1Char(NativeSeparator))));
+    const qsizetype separator = settingsFile.lastIndexOf(QLatin1Char(NativeSeparator));
+    if (separator > 0) {
+        MakeFolderPath(settingsFile.left(separator));
+    }
 }
 
 } // namespace tamrack

@@ -46,7 +46,9 @@ fi
 root=$(mktemp -d /var/tmp/tamrack-check-XXXXXX)
 mounted=()
 xvfb_pid=""
+window_pid=""
 finish() {
+    [ -z "$window_pid" ] || kill -KILL "$window_pid" 2>/dev/null || true
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     local i
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
@@ -67,15 +69,12 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-in_root() {
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-        DEBIAN_FRONTEND=noninteractive "$@"
-}
-# As the ordinary user "ada", in her home, with the Xvfb display.
-as_user() {
-    chroot --userspec=ada:ada "$root" env -i PATH=/usr/bin:/bin HOME=/home/ada USER=ada \
-        LANG=C.UTF-8 DISPLAY=:77 "$@"
-}
+# Commands in the root: as root, or as the ordinary user "ada" with the Xvfb display. Arrays, not
+# functions, so that a command started in the background is the process whose id $! gives.
+in_root=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+    DEBIAN_FRONTEND=noninteractive)
+as_user=(chroot --userspec=ada:ada "$root" env -i PATH=/usr/bin:/bin HOME=/home/ada USER=ada
+    LANG=C.UTF-8 DISPLAY=:77 XDG_RUNTIME_DIR=/tmp/runtime-ada)
 
 if [ -n "$base" ]; then
     step "copying the fresh root $base"
@@ -96,38 +95,41 @@ cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
 
 step "apt install $package"
-in_root apt-get update -qq
-in_root dpkg-query -W -f '${Package}\n' | sort >"$root/tmp/before"
-with_recommends=$(in_root apt-get install -s "$package" | grep -c '^Inst ')
-in_root apt-get install -y -qq --no-install-recommends "$package" >/dev/null
-in_root dpkg-query -W -f '${Package}\n' | sort >"$root/tmp/after"
+"${in_root[@]}" apt-get update -qq
+"${in_root[@]}" dpkg-query -W -f '${Package}\n' | sort >"$root/tmp/before"
+with_recommends=$("${in_root[@]}" apt-get install -s "$package" | grep -c '^Inst ')
+"${in_root[@]}" apt-get install -y -qq --no-install-recommends "$package" >/dev/null
+"${in_root[@]}" dpkg-query -W -f '${Package}\n' | sort >"$root/tmp/after"
 pulled=$(comm -13 "$root/tmp/before" "$root/tmp/after" | grep -vx tamrack || true)
 build_only=$(grep -E -- '-dev$|^(gcc|g\+\+|cpp)(-[0-9]+)?$|^(cmake|ninja-build|pandoc|lintian|librsvg2-bin|build-essential)$' <<<"$pulled" || true)
 [ -z "$build_only" ] || fail "the package pulled in what only building needs: $build_only"
 
 step "tamrack-scan"
-version=$(in_root tamrack-scan --version)
+version=$("${in_root[@]}" tamrack-scan --version)
 echo "$version"
 [[ $version == "tamrack-scan "[0-9]* ]] || fail "tamrack-scan --version printed '$version'"
 printf '\x00\x13\x24\x35' >"$root/tmp/dragonw2.nes"
-found=$(in_root tamrack-scan 345 /tmp/dragonw2.nes)
+found=$("${in_root[@]}" tamrack-scan 345 /tmp/dragonw2.nes)
 [ "$found" = "1-  132435" ] || fail "tamrack-scan 345 found '$found'"
 
 step "the tools of the check: xvfb xauth xdotool desktop-file-utils man-db"
-in_root apt-get install -y -qq --no-install-recommends xvfb xauth xdotool desktop-file-utils \
+"${in_root[@]}" apt-get install -y -qq --no-install-recommends xvfb xauth xdotool desktop-file-utils \
     man-db >/dev/null
-in_root desktop-file-validate /usr/share/applications/tamrack.desktop
-in_root useradd --create-home --shell /bin/bash ada
+"${in_root[@]}" desktop-file-validate /usr/share/applications/tamrack.desktop
+"${in_root[@]}" useradd --create-home --shell /bin/bash ada
+install -d -m 700 -o "$(stat -c %u "$root/home/ada")" -g "$(stat -c %g "$root/home/ada")" \
+    "$root/tmp/runtime-ada"
 
 step "man tamrack-scan, man tamrack"
-page=$(in_root env MANPAGER=cat COLUMNS=80 man tamrack-scan 2>&1)
+# Justified text: runs of blanks become one.
+page=$("${in_root[@]}" env MANPAGER=cat MANWIDTH=200 man tamrack-scan 2>&1 | tr -s ' ')
 grep -q 'tamrack-scan - search files for runs of bytes' <<<"$page" || fail "man tamrack-scan: $page"
 grep -q -- '--color' <<<"$page" || fail "man tamrack-scan has no --color"
-in_root env MANPAGER=cat man tamrack | grep -q 'tamrack/Tamrack.cfg' || fail "man tamrack"
-in_root whatis tamrack-scan
+"${in_root[@]}" env MANPAGER=cat man tamrack | grep -q 'tamrack/Tamrack.cfg' || fail "man tamrack"
+"${in_root[@]}" whatis tamrack-scan
 
 step "the window as the user ada, on Xvfb :77"
-in_root Xvfb :77 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+"${in_root[@]}" Xvfb :77 -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 for ((i = 0; i < 100; i++)); do
     [ -S "$root/tmp/.X11-unix/X77" ] && break
@@ -137,10 +139,11 @@ settings=/home/ada/.config/tamrack/Tamrack.cfg
 # Starts the window, waits until it shows, closes it as a logout does (SIGTERM), and waits for
 # its end.
 window_session() {
-    as_user tamrack &
-    local pid=$! shown="" i
+    "${as_user[@]}" tamrack &
+    window_pid=$!
+    local pid=$window_pid shown="" i
     for ((i = 0; i < 150; i++)); do
-        shown=$(as_user xdotool search --onlyvisible --name '^Tamrack$' 2>/dev/null || true)
+        shown=$("${as_user[@]}" xdotool search --onlyvisible --name '^Tamrack$' 2>/dev/null || true)
         [ -n "$shown" ] && break
         kill -0 $pid 2>/dev/null || break
         sleep 0.2
@@ -156,6 +159,7 @@ window_session() {
         fail "the window did not close on SIGTERM"
     fi
     wait $pid || true
+    window_pid=""
 }
 window_session
 [ -f "$root$settings" ] || fail "the first close wrote no $settings"
@@ -173,16 +177,16 @@ strays=$(find "$root" -xdev -name Tamrack.cfg ! -path "$root$settings")
 echo "the restart kept the settings in $settings"
 
 step "apt remove tamrack"
-installed_size=$(in_root dpkg-query -W -f '${Installed-Size}' tamrack)
-files=$(in_root dpkg-query -L tamrack | grep -v '/$' || true)
-in_root apt-get remove -y -qq tamrack >/dev/null
+installed_size=$("${in_root[@]}" dpkg-query -W -f '${Installed-Size}' tamrack)
+files=$("${in_root[@]}" dpkg-query -L tamrack | grep -v '/$' || true)
+"${in_root[@]}" apt-get remove -y -qq tamrack >/dev/null
 rm -f "$root$package"
 left=$(while read -r file; do [ ! -e "$root$file" ] || echo "$file"; done <<<"$files")
 [ -z "$left" ] || fail "apt remove left: $left"
 left=$(cd "$root" && find . -xdev -ipath '*tamrack*' ! -path ./home/ada/.config/tamrack \
     ! -path "./home/ada/.config/tamrack/*" ! -path './var/lib/dpkg/*' ! -path './var/cache/*')
 [ -z "$left" ] || fail "apt remove left: $left"
-in_root dpkg-query -W -f '${Status}\n' tamrack 2>/dev/null | grep -q 'config-files' &&
+"${in_root[@]}" dpkg-query -W -f '${Status}\n' tamrack 2>/dev/null | grep -q 'config-files' &&
     fail "dpkg keeps configuration files of tamrack"
 echo "nothing left but $(cd "$root" && find ./home/ada/.config/tamrack | tr '\n' ' ')"
 
