@@ -164,8 +164,10 @@ window_session() {
 window_session
 [ -f "$root$settings" ] || fail "the first close wrote no $settings"
 echo "first close wrote $settings: $(od -An -c "$root$settings" | tr -s ' ')"
-[ "$(stat -c '%U %a' "$root/home/ada/.config/tamrack")" = "ada 700" ] ||
-    fail "~/.config/tamrack is $(stat -c '%U %a' "$root/home/ada/.config/tamrack")"
+# Owner by number: the names here are the host's.
+folder_is=$(stat -c '%u %a' "$root/home/ada/.config/tamrack")
+[ "$folder_is" = "$("${in_root[@]}" id -u ada) 700" ] ||
+    fail "~/.config/tamrack has owner and mode $folder_is, not ada's and 700"
 # Values the user had in the boxes at the last close; the next start reads them and its close
 # writes them back.
 printf '/home/ada/dragonw2.nes\r\n12F3\r\n1\r\n' >"$root$settings"
@@ -178,10 +180,14 @@ echo "the restart kept the settings in $settings"
 
 step "apt remove tamrack"
 installed_size=$("${in_root[@]}" dpkg-query -W -f '${Installed-Size}' tamrack)
-files=$("${in_root[@]}" dpkg-query -L tamrack | grep -v '/$' || true)
+files=$("${in_root[@]}" dpkg-query -L tamrack)
 "${in_root[@]}" apt-get remove -y -qq tamrack >/dev/null
 rm -f "$root$package"
-left=$(while read -r file; do [ ! -e "$root$file" ] || echo "$file"; done <<<"$files")
+# Folders that other packages share stay; every file of the package and every folder of its own
+# (with "tamrack" in its name, found below) goes.
+left=$(while read -r file; do
+    [ ! -e "$root$file" ] || [ -d "$root$file" ] || echo "$file"
+done <<<"$files")
 [ -z "$left" ] || fail "apt remove left: $left"
 left=$(cd "$root" && find . -xdev -ipath '*tamrack*' ! -path ./home/ada/.config/tamrack \
     ! -path "./home/ada/.config/tamrack/*" ! -path './var/lib/dpkg/*' ! -path './var/cache/*')

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace tamrack {
@@ -22,6 +23,10 @@ struct PlaceCase {
     const char* home;
     const char* expected;
 };
+
+void PrintTo(const PlaceCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SettingsFolderTest : public ::testing::TestWithParam<PlaceCase> {};
 
