@@ -12,6 +12,7 @@
 #include "search/nibble_pattern.h"
 #include "search/nibble_scan.h"
 #include "settings/settings_file.h"
+#include "settings/settings_place.h"
 #include "shared/failure.h"
 #include "shared/searched_file.h"
 #include "shared/ui/access_keys.h"
@@ -164,6 +165,7 @@ void frm::SaveConfig() {
     const QString fileName = SettingsFileName(m_programFolder);
     const WindowSettings settings{txtPath->text(), txtSearch->text(),
                                   checkNumberOf(highbyte->checkState())};
+    PrepareSettingsFolder(fileName);
     if (const auto failure = WriteSettingsFile(fileName, settings)) {
         // The close goes on regardless; the user learns that the values were not kept.
         ShowMessage(this, QStringLiteral("The settings could not be saved to ") + fileName +

@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "settings/settings_format.h"
+#include "settings/settings_place.h"
 #include "settings/settings_storage.h"
 #include "shared/add_backslash.h"
 #include "shared/ui/path_text.h"
@@ -50,7 +51,9 @@ QString FolderFile(QString folder, const QString& fileName) {
 }
 
 QString SettingsFileName(const QString& programFolder) {
-    return FolderFile(programFolder, QStringLiteral("Tamrack.cfg"));
+    const QString folder =
+        SettingsFolder(BuiltSettingsPlace(), programFolder, UserFoldersFromEnvironment());
+    return folder.isEmpty() ? QString() : FolderFile(folder, QStringLiteral("Tamrack.cfg"));
 }
 
 QString DefaultSearchPath(const QString& programFolder) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The settings file "Tamrack.cfg" beside the executable: three lines (path box, search box,
-// check box state), each ended by CR LF. The texts are kept as the bytes they stand for (see
-// shared/ui/path_text.h), so a path that is not UTF-8 survives a restart.
+// The settings file "Tamrack.cfg", beside the executable or per user (settings_place.h): three
+// lines (path box, search box, check box state), each ended by CR LF. The texts are kept as the
+// bytes they stand for (see shared/ui/path_text.h), so a path that is not UTF-8 survives a restart.
 
 #include "shared/failure.h"
 
@@ -23,7 +23,9 @@ struct WindowSettings {
 QString ProgramFolder();
 // `folder` joined with `fileName` through AddBackslash.
 QString FolderFile(QString folder, const QString& fileName);
-// "Tamrack.cfg" in the program folder (or in `programFolder`, where a test puts it).
+// "Tamrack.cfg" in the folder this build keeps it in (settings_place.h): the program folder (or
+// `programFolder`, where a test puts it), or the user's own; empty when a per-user build finds
+// no home folder, which reads as no file and fails to write.
 QString SettingsFileName(const QString& programFolder = ProgramFolder());
 // "dragonw2.nes" in the program folder: the path box's default.
 QString DefaultSearchPath(const QString& programFolder = ProgramFolder());

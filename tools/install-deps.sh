@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tamrack needs, when they are missing.
-# Usage: tools/install-deps.sh [run|test] [extra-package ...]
+# Usage: tools/install-deps.sh [run|deb|test] [extra-package ...]
 #   run   what building and running the program needs (tools/run.sh, tools/install-user.sh)
-#   test  that, plus the tests, the benchmarks, the format check and the fuzzers (tools/test.sh,
+#   deb   that, plus what building and checking the Debian package needs (tools/build-deb.sh)
+#   test  run's, plus the tests, the benchmarks, the format check and the fuzzers (tools/test.sh,
 #         CI); the default, so older callers that pass only extra packages get everything
 # Without root and without sudo it installs nothing: it prints the apt-get command to run as root
 # and fails.
@@ -10,7 +11,7 @@ set -euo pipefail
 
 set_name="test"
 case "${1:-}" in
-run | test)
+run | deb | test)
     set_name=$1
     shift
     ;;
@@ -23,6 +24,14 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-liberation2
 )
+if [ "$set_name" = deb ]; then
+    packages+=(
+        # The manual pages from their Markdown, the icons from their SVG.
+        pandoc librsvg2-bin
+        # The package's checks: Debian's package checker, the AppStream and menu entry checkers.
+        lintian appstream desktop-file-utils
+    )
+fi
 if [ "$set_name" = test ]; then
     packages+=(
         libgtest-dev libgmock-dev libbenchmark-dev python3 desktop-file-utils
@@ -34,6 +43,8 @@ if [ "$set_name" = test ]; then
         clang-format-14
         # The fuzzers: libFuzzer and the sanitizer runtimes, and llvm-symbolizer.
         clang-14 libclang-rt-14-dev llvm-14
+        # The shells whose completion of tamrack-scan is tested (bash is always there).
+        zsh fish
     )
 fi
 packages+=("$@")

@@ -69,6 +69,7 @@ fi
 "$source_dir/tools/install-deps.sh" run
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=ON \
     -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_SANITIZE=OFF -DTAMRACK_WERROR=OFF \
+    -DTAMRACK_SYSTEM_INSTALL=OFF \
     >/dev/null
 cmake --build "$build_dir" --target tamrack
 

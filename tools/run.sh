@@ -41,7 +41,7 @@ tools/install-deps.sh run "${extra[@]}"
 # Every option set, whatever an earlier configure of build/ left in its cache.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMRACK_BUILD_GUI=ON \
     -DTAMRACK_BUILD_TESTS=OFF -DTAMRACK_BUILD_BENCH=OFF -DTAMRACK_SANITIZE=OFF \
-    -DTAMRACK_WERROR=OFF
+    -DTAMRACK_WERROR=OFF -DTAMRACK_SYSTEM_INSTALL=OFF
 # tamrack-scan too: the README's examples of the command line run it from build/.
 cmake --build build --target tamrack tamrack-scan
 

@@ -13,6 +13,7 @@ shift || true
 tools/install-deps.sh test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMRACK_BUILD_GUI=ON \
     -DTAMRACK_BUILD_TESTS=ON -DTAMRACK_BUILD_BENCH=ON -DTAMRACK_SANITIZE=OFF -DTAMRACK_WERROR=ON \
+    -DTAMRACK_SYSTEM_INSTALL=OFF \
     "$@"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 --timeout 300
