@@ -2,6 +2,9 @@
 //   memchr                       one pass for a byte that is not in the buffer (the reference)
 //   scan/<kernel>/<bits>/L<n>    ScanNibbles over 1 GiB of pseudo-random bytes, hits counted
 //   scan/<kernel>/low/L2/grant1  the same with a yield before every single position (64 MiB)
+//   piece/<kernel>/L<n>          one 128 KiB piece scanned again and again, low bits: the bytes
+//                                stay in the processor's cache, as a piece just read does, and as
+//                                the run-time pick of a kernel measures them
 //   lines                        64 MiB of zero bytes, pattern "00": every position a hit, every
 //                                hit written as a match line into a large output buffer
 // bench/run_engine_bench.sh runs it several times and prints the ratios to memchr.
@@ -30,6 +33,7 @@ namespace {
 constexpr std::size_t RandomBytes = std::size_t{1} << 30;
 constexpr std::size_t LinesBytes = std::size_t{64} << 20;
 constexpr std::size_t GrantOneBytes = std::size_t{64} << 20;
+constexpr std::size_t PieceBytes = std::size_t{128} << 10;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::uint64_t WindowGrant = 262144; // what the window grants per yield
 constexpr std::uint8_t AbsentByte = 0xFF;
@@ -194,6 +198,14 @@ void registerAll() {
             }
         }
     }
+    for (const ScanKernel kernel : AvailableScanKernels()) {
+        for (const auto& p : patterns) {
+            const std::string name = std::string("piece/") + ScanKernelName(kernel) + "/" + p.label;
+            benchmark::RegisterBenchmark(name.c_str(), benchScan, kernel, BitChoice::Low, p.typed,
+                                         UINT64_MAX, PieceBytes)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
     const ScanKernel widest = AvailableScanKernels().back();
     const std::string grantOne = std::string("scan/") + ScanKernelName(widest) + "/low/L2/grant1";
     benchmark::RegisterBenchmark(grantOne.c_str(), benchScan, widest, BitChoice::Low,
@@ -211,9 +223,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     tamrack::registerAll();
-    // The kernel a scan with ScanKernel::Auto runs here, for the table's "kernel in use" row.
-    benchmark::AddCustomContext("scan_kernel_in_use",
-                                tamrack::ScanKernelName(tamrack::AvailableScanKernels().back()));
+    // The kernel a scan with ScanKernel::Auto runs here for each length, picked before any
+    // benchmark runs (as a program picks it before its first scan).
+    for (const std::size_t length : {1, 2, 4, 8}) {
+        benchmark::AddCustomContext("picked_L" + std::to_string(length),
+                                    tamrack::ScanKernelName(tamrack::PickedScanKernel(length)));
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the engine benchmark five times and prints the median of each figure next to
-# memchr over the same bytes, with the targets the engine is held to and the kernel in use.
+# memchr over the same bytes, with the targets the engine is held to, and per pattern length the
+# kernel picked at run time beside every kernel's speed.
 # Usage: bench/run_engine_bench.sh [build-folder [extra benchmark options ...]]
 # ENGINE_BENCH=path/to/engine_bench runs that binary instead of building one (to compare builds).
 set -euo pipefail
@@ -16,7 +17,9 @@ if [ -z "$bench" ]; then
 fi
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
+# Repetitions interleaved at random, so a busy moment of a shared machine falls on every figure.
 "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_out="$json" --benchmark_out_format=json "$@"
 python3 - "$json" <<'PY'
 import json, os, sys
@@ -28,24 +31,14 @@ median = {r["run_name"].removesuffix("/real_time"): r for r in runs
 if "memchr" not in median:
     sys.exit("no memchr run to compare with")
 reference = median["memchr"]["bytes_per_second"]
-in_use = data.get("context", {}).get("scan_kernel_in_use", "?")
-
-# The widest kernel the processor could run, read from its flags rather than from the
-# program, so a kernel left out of the run-time choice shows as a miss.
-flags = set()
-if os.path.exists("/proc/cpuinfo"):
-    for line in open("/proc/cpuinfo"):
-        if line.startswith("flags"):
-            flags = set(line.split(":", 1)[1].split())
-            break
-if {"avx512f", "avx512bw", "avx512vl", "avx512_vbmi2", "bmi1", "popcnt"} <= flags:
-    widest = "avx512"
-elif {"avx2", "bmi1", "popcnt"} <= flags:
-    widest = "avx2"
-elif "sse2" in flags:
-    widest = "sse2"
-else:
-    widest = in_use  # not an x86 processor: the portable loop is all there is
+context = data.get("context", {})
+lengths = ["L1", "L2", "L4", "L8"]
+picked = {length: context.get(f"picked_{length}", "?") for length in lengths}
+kernels = []
+for name in median:
+    parts = name.split("/")
+    if parts[0] == "scan" and parts[1] not in kernels:
+        kernels.append(parts[1])
 
 def target(name):
     if name.endswith("/grant1"):
@@ -55,12 +48,35 @@ def target(name):
 def verdict(ok):
     return "yes" if ok else "NO"
 
+# The pick is made at run time from the kernels' speed over a piece held in the cache (see
+# PickedScanKernel); it must be the fastest of them here too, within the margin the pick allows
+# for noise, and reach the memory-speed target streaming from memory.
+margin = 0.05
+print()
+print("kernel picked per length, and every kernel's speed: over a 128 KiB piece held in the")
+print("cache (what the pick measures), and x memchr streaming 1 GiB from memory (low bits)")
+print(f"{'length':7} {'picked':>7}  " + "  ".join(f"{k + ' piece':>13} {'x memchr':>8}"
+                                                for k in kernels) + "  fastest  target met")
+for length in lengths:
+    pieces = {k: median.get(f"piece/{k}/{length}", {}).get("bytes_per_second") for k in kernels}
+    stream = {k: median.get(f"scan/{k}/low/{length}", {}).get("bytes_per_second") for k in kernels}
+    cells = []
+    for k in kernels:
+        piece = f"{pieces[k] / 1e9:8.1f} GB/s" if pieces[k] else f"{'-':>13}"
+        ratio = f"{stream[k] / reference:8.2f}" if stream[k] else f"{'-':>8}"
+        cells.append(f"{piece} {ratio}")
+    pick = picked[length]
+    best = max((v for v in pieces.values() if v), default=None)
+    fastest = verdict(bool(best and pieces.get(pick) and pieces[pick] >= best * (1 - margin)))
+    goal = target(f"/{length}")
+    met = verdict(bool(stream.get(pick)) and stream[pick] / reference >= goal)
+    print(f"{length:7} {pick:>7}  " + "  ".join(cells) + f"  {fastest:>7}  {goal:>4.1f} {met:>4}")
+
 print()
 print(f"{'figure (median of runs)':34} {'measured':>12} {'x memchr':>9} {'target':>9}  met")
 print(f"{'memchr, absent byte, 1 GiB':34} {reference / 1e9:7.2f} GB/s {1:9.2f}")
-print(f"{'kernel in use':34} {in_use:>12} {'':9} {widest:>9}  {verdict(in_use == widest)}")
 # The targets hold for the kernel the program picks; the others are shown for processors
-# that lack it.
+# where it picks them.
 for name, r in median.items():
     if not name.startswith("scan/"):
         continue
@@ -69,10 +85,10 @@ for name, r in median.items():
     goal = target(name)
     goal_text = f">= {goal:.2f}" if goal else "-"
     met = ""
-    if goal and name.split("/")[1] == in_use:
+    if goal and name.split("/")[1] == picked.get(name.split("/")[3], "?"):
         met = verdict(ratio >= goal)
     elif goal:
-        met = "(fallback)"
+        met = "(not picked)"
     print(f"{name:34} {rate / 1e9:7.2f} GB/s {ratio:9.2f} {goal_text:>9}  {met}")
 if "lines" in median:
     lines = median["lines"]["items_per_second"]

@@ -1,82 +1,139 @@
 #!/usr/bin/env bash
-# Searches one tree of files with tamrack-scan -r on every processor, on one, and (when it is
-# installed) with ugrep -r, five runs each, and prints the medians and their ratios, all
-# measured in the same run. The tree is made once and read from the page cache, so the figures
-# are the search's, not the disk's.
-# Usage: bench/run_recursive_bench.sh [build-folder [files [KiB-per-file]]]
+# Searches a tree of many small files, made like /usr/share (tens of thousands of files of a few
+# KB, some larger), with tamrack-scan -r --count on two processors and on one, beside ripgrep and
+# ugrep given the same bytes as byte classes, and prints the medians and their ratios, wall time
+# and system time, all measured in the same run: the commands take turns, round after round, so
+# a busy moment of a shared machine falls on all of them. Then counts the system calls per file
+# with strace -c. The tree is made once and read from the page cache, so the figures are the
+# search's, not the disk's.
+# Usage: bench/run_recursive_bench.sh [build-folder [files [rounds]]]
 # TAMRACK_SCAN=path/to/tamrack-scan runs that binary instead of building one.
+# Peers (Debian): apt-get install ripgrep ugrep strace; a row is left out for one not installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=bench/bench_build.sh
 . bench/bench_build.sh
 build=${1:-build-bench}
-files=${2:-400}
-kib=${3:-2048}
+files=${2:-30000}
+rounds=${3:-7}
 scan=${TAMRACK_SCAN:-}
 if [ -z "$scan" ]; then
     bench_build "$build" tamrack-scan
     scan=$build/cli/tamrack-scan
 fi
+scan=$(realpath "$scan")
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-# Nested folders of pseudo-random files, the same bytes every run.
-python3 - "$tree" "$files" "$kib" <<'PY'
-import os, random, sys
-root, files, kib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-rng = random.Random(15)
+# Folders of 20 files; nine files in ten of 200 bytes to 16 KiB, one in eleven of those larger up
+# to 256 KiB, one in a hundred up to 4 MiB (sizes spread evenly on a log scale); the same bytes
+# every run.
+python3 - "$tree" "$files" <<'PY'
+import math, os, random, sys
+root, files = sys.argv[1], int(sys.argv[2])
+rng = random.Random(25)
+def size():
+    roll = rng.random()
+    low, high = (200, 16 << 10) if roll < 0.90 else (16 << 10, 256 << 10) if roll < 0.99 else \
+        (256 << 10, 4 << 20)
+    return int(math.exp(rng.uniform(math.log(low), math.log(high))))
 for i in range(files):
-    folder = os.path.join(root, f"set{i % 8}", f"part{i % 5}")
+    folder = os.path.join(root, f"d{i // 2000:02}", f"d{i // 20:04}")
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, f"image{i:04}.bin"), "wb") as out:
-        out.write(rng.randbytes(kib * 1024))
+    with open(os.path.join(folder, f"f{i:05}.dat"), "wb") as out:
+        out.write(rng.randbytes(size()))
 PY
 find "$tree" -type f -exec cat {} + >/dev/null # into the page cache
 
-# The search: low four bits 1, 2, 3, 4 in a row (about one hit per 64 KiB of random bytes);
-# ugrep gets the same four bytes, each as a class of the 16 bytes that end in its digit.
-python3 - "$scan" "$tree" "$files" "$kib" <<'PY'
-import os, shutil, statistics, subprocess, sys, time
-scan, tree, files, kib = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-megabytes = files * kib / 1024
-jobs = os.cpu_count()
+# The search: low four bits 1, 2, 3, 4 in a row; the peers get the same four bytes, each as a
+# class of the 16 bytes that end in its digit, and read every byte of every file as tamrack-scan
+# does (binary files too, hidden ones, no ignore files).
+python3 - "$scan" "$tree" "$files" "$rounds" <<'PY'
+import os, resource, shutil, statistics, subprocess, sys, tempfile, time
+scan, tree, files, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+megabytes = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(tree) for f in fs) / 2**20
 
 def timed(command):
+    """Wall time and system time of the command and every process it started."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     # A pipe, not /dev/null: a search that sees its output thrown away may stop early.
     status = subprocess.run(command, stdout=subprocess.PIPE).returncode
+    wall = time.perf_counter() - start
     if status not in (0, 1):
         sys.exit(f"{command[0]} failed with status {status}")
-    return time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, after.ru_stime - before.ru_stime
 
-def medians(commands):
-    # Round after round, each command once, so a busy moment of the machine is shared out.
-    times = {name: [] for name in commands}
-    for _ in range(5):
-        for name, command in commands.items():
-            times[name].append(timed(command))
-    return {name: statistics.median(values) for name, values in times.items()}
+def byte_class(digit):
+    return "[" + "".join(f"\\x{h:x}{digit}" for h in range(16)) + "]"
 
-def row(name, seconds):
-    print(f"{name:<44} {seconds:8.3f} s {megabytes / seconds:8.0f} MiB/s")
-
-print(f"tree: {files} files of {kib} KiB ({megabytes:.0f} MiB) in 40 folders, {jobs} processors")
+pattern = "".join(byte_class(d) for d in "1234")
 commands = {
-    "all": [scan, "-r", "--count", "1234", tree],
-    "one": [scan, "-r", "-j", "1", "--count", "1234", tree],
+    "j2": [scan, "-r", "--count", "-j", "2", "1234", tree],
+    "j1": [scan, "-r", "--count", "-j", "1", "1234", tree],
 }
+if shutil.which("rg"):
+    commands["rg"] = ["rg", "-c", "-a", "--no-ignore", "--hidden", "-j", "2",
+                      "(?-u)" + pattern, tree]
 if shutil.which("ugrep"):
-    byte_class = lambda d: "[" + "".join(f"\\x{h:x}{d}" for h in range(16)) + "]"
-    # Both read and scan every byte of every file; ugrep counts matching "lines".
-    commands["ugrep"] = ["ugrep", "-r", "-U", "-c", "".join(byte_class(d) for d in "1234"), tree]
-result = medians(commands)
-row(f"tamrack-scan -r -j {jobs} --count", result["all"])
-row("tamrack-scan -r -j 1 --count", result["one"])
-print(f"{'-j %d against -j 1 (speed-up)' % jobs:<44} {result['one'] / result['all']:8.2f} x")
-if "ugrep" in result:
-    row("ugrep -r -U -c (the same bytes)", result["ugrep"])
-    print(f"{'tamrack-scan -r -j %d against ugrep -r' % jobs:<44} "
-          f"{result['ugrep'] / result['all']:8.2f} x")
+    commands["ugrep"] = ["ugrep", "-r", "-U", "-c", "-J", "2", pattern, tree]
+times = {name: [] for name in commands}
+for _ in range(rounds):
+    for name, command in commands.items():
+        times[name].append(timed(command))
+
+def median(name, which):
+    return statistics.median(t[which] for t in times[name])
+
+def verdict(ok):
+    return "yes" if ok else "NO"
+
+load = os.getloadavg()
+print(f"\ntree: {files} files, {megabytes:.0f} MiB, cached; medians of {rounds} rounds; "
+      f"load average {load[0]:.1f} / {load[1]:.1f} on {os.cpu_count()} processors")
+print(f"{'command':52} {'wall':>8} {'system':>8}")
+labels = {"j2": "tamrack-scan -r --count -j 2", "j1": "tamrack-scan -r --count -j 1",
+          "rg": "rg -c -a --no-ignore --hidden -j 2 (byte classes)",
+          "ugrep": "ugrep -r -U -c -J 2 (byte classes)"}
+for name in commands:
+    print(f"{labels[name]:52} {median(name, 0):7.3f}s {median(name, 1):7.3f}s")
+print()
+print(f"{'figure':52} {'ratio':>8} {'target':>8}  met")
+j2 = median("j2", 0)
+print(f"{'-j 1 wall x -j 2 wall (what the second core gives)':52} {median('j1', 0) / j2:7.2f}x")
+if "rg" in commands:
+    ratio = j2 / median("rg", 0)
+    print(f"{'-j 2 wall x ripgrep wall':52} {ratio:7.2f}x {'<= 0.5':>8}  {verdict(ratio <= 0.5)}")
+    system = median("j2", 1) / max(median("rg", 1), 1e-9)
+    print(f"{'-j 2 system time x ripgrep system time':52} {system:7.2f}x {'<= 1':>8}  "
+          f"{verdict(system <= 1)}")
 else:
-    print("ugrep is not installed: no row against it (apt-get install ugrep)")
+    print("ripgrep is not installed: no rows against it (apt-get install ripgrep)")
+if "ugrep" in commands:
+    print(f"{'-j 2 wall x ugrep wall':52} {j2 / median('ugrep', 0):7.2f}x")
+
+# System calls per file, every thread counted.
+if shutil.which("strace"):
+    def calls(command):
+        with tempfile.NamedTemporaryFile("r") as summary:
+            subprocess.run(["strace", "-f", "-c", "-o", summary.name] + command,
+                           stdout=subprocess.DEVNULL, check=False)
+            text = summary.read()
+        # The last line: % time, seconds, usecs/call, calls, [errors,] "total".
+        totals = [line.split() for line in text.splitlines() if line.endswith(" total")]
+        return int(totals[-1][3]) if totals else None, text
+    for name in ("j2", "rg"):
+        if name not in commands:
+            continue
+        count, text = calls(commands[name])
+        if count is None:
+            print(f"strace gave no total for {labels[name]}:\n{text}")
+            continue
+        per_file = count / files
+        target = f"{'<= 5':>8}  {verdict(per_file <= 5)}" if name == "j2" else ""
+        label = f"system calls per file, {labels[name]}"
+        print(f"{label[:52]:52} {per_file:7.2f}  {target}")
+else:
+    print("strace is not installed: no count of system calls (apt-get install strace)")
 PY

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds tamrack-scan and times it as whole processes, each beside its reference in the same run,
 # and prints the medians with the targets:
-#   - --count of "3456", "3456789A" and "0" (a hit every 16 bytes) over a cached 1 GiB file of
-#     pseudo-random bytes, against `cat FILE > /dev/null`;
+#   - --count of "0" (a hit every 16 bytes), "3456" and "3456789A" over a cached 1 GiB file of
+#     pseudo-random bytes, against `cat FILE > /dev/null`; and beside them ripgrep and ugrep
+#     counting the lines that hold "3456" given as byte classes (peers, where installed);
 #   - "00" over 64 MiB of zero bytes (every position a hit: 67 million lines, 989 MB of text)
 #     into /dev/null, in lines per second;
 #   - the same into a pipe read by `cat > /dev/null`, against `dd | cat` of as many bytes;
@@ -77,14 +78,21 @@ if counted != lines:
 
 commands = {
     "cat": (["cat", random], False),
+    "count0": ([scan, "--count", "0", random], False),
     "count4": ([scan, "--count", "3456", random], False),
     "count8": ([scan, "--count", "3456789A", random], False),
-    "count0": ([scan, "--count", "0", random], False),
     "null": ([scan, "00", zeros], False),
     "pipe": (f"{quote(scan)} 00 {quote(zeros)} | cat > /dev/null", True),
     "dd": (f"dd if=/dev/zero bs=1M count={text} iflag=count_bytes status=none | cat > /dev/null",
            True),
 }
+# The peers count lines holding a run, not runs, and stop reading nothing: both read the whole
+# file, as tamrack-scan --count does.
+classes4 = "".join("[" + "".join(f"\\x{h:x}{d}" for h in range(16)) + "]" for d in "3456")
+if shutil.which("rg"):
+    commands["rg4"] = (["rg", "-c", "-a", "--no-ignore", "(?-u)" + classes4, random], False)
+if shutil.which("ugrep"):
+    commands["ugrep4"] = (["ugrep", "-c", "-U", classes4, random], False)
 ugrep = shutil.which("ugrep")
 if ugrep:
     # One digit, low bits: any byte whose low four bits are 0. Every byte of the file matches,
@@ -109,15 +117,23 @@ def verdict(ok):
     return "yes" if ok else "NO"
 
 print()
-print(f"tamrack-scan: {scan}; medians of {runs} runs; wall time (CPU time of all processes)")
+load = os.getloadavg()
+print(f"tamrack-scan: {scan}; medians of {runs} runs; wall time (CPU time of all processes); "
+      f"load average {load[0]:.1f} / {load[1]:.1f} on {os.cpu_count()} processors")
 print(f"{'figure':46} {'measured':>16} {'reference':>16} {'ratio':>7} {'target':>18}  met")
 cat = median("cat")
-for name, digits, target in (("count4", "3456", 1.1), ("count8", "3456789A", 1.1),
-                             ("count0", "0", 1.3)):
+for name, digits, target in (("count0", "0", 1.05), ("count4", "3456", 1.05),
+                             ("count8", "3456789A", 1.05)):
     label = f"scan --count {digits}, cached 1 GiB, x cat"
     own = median(name)
     print(f"{label:46} {own:6.3f} ({median(name, 1):5.3f}) s {cat:6.3f} ({median('cat', 1):5.3f}) s "
           f"{own / cat:6.2f}x {'<= ' + str(target):>18}  {verdict(own / cat <= target)}")
+for name, label in (("rg4", "peer: rg -c -a, 3456 as byte classes, x cat"),
+                    ("ugrep4", "peer: ugrep -c -U, the same, x cat")):
+    if name in times:
+        own = median(name)
+        print(f"{label:46} {own:6.3f} ({median(name, 1):5.3f}) s {cat:6.3f} "
+              f"({median('cat', 1):5.3f}) s {own / cat:6.2f}x {'-':>18}")
 null_wall, null_cpu = median("null"), median("null", 1)
 rate = lines / null_wall / 1e6
 print(f"{'scan 00, 64 MiB zeros > /dev/null':46} {null_wall:6.3f} ({null_cpu:5.3f}) s "

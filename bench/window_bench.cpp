@@ -175,7 +175,7 @@ void printTable(const Results& results, int runs, bool big) {
         // The target is the pattern of length 4; the others show what storing many hits costs.
         if (label == std::string("L4")) {
             table.atMost("1. " + name + ", click to idle / tamrack-scan --count", key + "/ratio",
-                         1.2, "x");
+                         1.05, "x");
         } else {
             table.note("   " + name + ", click to idle / tamrack-scan --count", key + "/ratio",
                        "x");

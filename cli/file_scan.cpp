@@ -33,6 +33,11 @@ public:
         m_offset += got;
         return got;
     }
+    bool canReadAhead() const override { return m_file.canReadAhead(); }
+    void readAhead(std::uint8_t* into, std::size_t maxBytes) override {
+        m_file.readAhead(into, maxBytes);
+    }
+    void dropReadAhead() noexcept override { m_file.dropReadAhead(); }
     std::uint64_t bytesRead() const { return m_offset; }
 
 private:
@@ -131,8 +136,11 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
             input.openStream(m_settings.input);
         } else {
             input.open(item.path);
+            if (m_settings.readAhead) {
+                input.setReadAheadThread(&m_readAhead);
+            }
         }
-        if (input.isSameFileAs(m_settings.output)) {
+        if (input.isSameFileAs(m_settings.outputIdentity)) {
             // Reading what we write would never end and would fill the disk.
             fail("input file is also the output");
         } else {

@@ -7,10 +7,12 @@
 
 #include "search/chunked_scan.h"
 #include "search/nibble_pattern.h"
+#include "shared/searched_file.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tamrack::cli {
@@ -20,8 +22,12 @@ struct ScanSettings {
     const CommandLine* command = nullptr;
     NibblePattern pattern;
     bool color = false;
-    int input = 0;                                // standard input, for "-"
-    int output = 1;                               // never read as an input
+    int input = 0;                              // standard input, for "-"
+    int output = 1;                             // never read as an input
+    std::optional<FileIdentity> outputIdentity; // of `output`, when it is a regular file
+    // Each file's next piece is read while the one before is scanned: worth it while a core is
+    // free beside the threads that scan.
+    bool readAhead = false;
     ProgressCounters* progress = nullptr;         // null: nobody watches
     const std::atomic<bool>* cancelled = nullptr; // set: every scan ends at once
 };
@@ -51,6 +57,7 @@ public:
 private:
     const ScanSettings& m_settings;
     ChunkedScanner m_scanner;
+    ReadAheadThread m_readAhead; // started by the first file read ahead, serves them all
 };
 
 } // namespace tamrack::cli

@@ -69,12 +69,21 @@ bool FileWalker::enterFolder(const std::string& path, ScanItem& item) {
     Folder folder;
     folder.path = path;
     std::error_code error;
-    // std::filesystem reports each entry's own type from the folder listing itself on Linux,
-    // so walking a tree costs no stat per file unless links are followed.
+    // std::filesystem keeps each entry's own type from the folder listing itself on Linux, so
+    // walking a tree costs no stat per file unless links are followed. Only the is_ questions
+    // use what the listing gave (symlink_status() would stat every entry); is_symlink comes
+    // first because the others follow links. Anything else (a device, a FIFO) is never opened.
     fs::directory_iterator it(systemPath(path), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::error_code typeError;
-        const fs::file_type type = it->symlink_status(typeError).type();
+        fs::file_type type = fs::file_type::none;
+        if (it->is_symlink(typeError)) {
+            type = fs::file_type::symlink;
+        } else if (!typeError && it->is_directory(typeError)) {
+            type = fs::file_type::directory;
+        } else if (!typeError && it->is_regular_file(typeError)) {
+            type = fs::file_type::regular;
+        }
         folder.entries.push_back(
             {programName(it->path().filename()), typeError ? fs::file_type::unknown : type});
     }

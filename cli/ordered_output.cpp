@@ -48,7 +48,10 @@ std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_vi
     target.blocks.push_back(std::move(block));
     target.held += bytes.size();
     if (number != m_head) {
+        // Nobody waits for the blocks of a file after the head (the writer takes the head's
+        // alone): no wake-up, which is a system call per file on a tree of small files.
         m_heldAfterHead += bytes.size();
+        return std::nullopt;
     }
     lock.unlock();
     m_changed.notify_all();
@@ -66,6 +69,9 @@ void OrderedOutput::finish(std::uint64_t number, FileOutcome outcome) {
         Slot& target = slot(number);
         target.finished = true;
         target.outcome = std::move(outcome);
+        if (number != m_head) {
+            return; // the writer looks at it when it becomes the head (see write)
+        }
     }
     m_changed.notify_all();
 }

@@ -10,6 +10,7 @@
 
 #include "search/nibble_pattern.h"
 #include "shared/failure.h"
+#include "shared/searched_file.h"
 
 #include <algorithm>
 #include <thread>
@@ -96,6 +97,8 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
                      (command.color == ColorChoice::Auto && ::isatty(streams.output) == 1);
     settings.input = streams.input;
     settings.output = streams.output;
+    // Asked once for the whole run, not once per file.
+    settings.outputIdentity = SearchedFile::IdentityOf(streams.output);
     // The line is drawn on standard error only when that is a terminal and the output is not
     // the same screen, where the redraws would tear the lines being printed.
     const bool showProgress =
@@ -109,6 +112,7 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
     FileWalker walker(command.files, command.recursive, command.followLinks, showProgress);
     // One file needs no second thread; a folder may hold many.
     const std::size_t jobs = command.files.size() > 1 || command.recursive ? jobCount(command) : 1;
+    settings.readAhead = jobs < std::thread::hardware_concurrency();
     const RunTotals totals = RunAllFiles(settings, walker, jobs, out, errors);
     if (command.mode == OutputMode::Json) {
         WriteJsonSummary(out, totals.json);

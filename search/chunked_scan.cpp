@@ -39,6 +39,23 @@ private:
     bool m_stopped = false;
 };
 
+// Drops a read still in flight on every way out of a scan.
+class AheadGuard {
+public:
+    explicit AheadGuard(ByteSource& source) : m_source(source) {}
+    AheadGuard(const AheadGuard&) = delete;
+    AheadGuard& operator=(const AheadGuard&) = delete;
+    ~AheadGuard() {
+        if (inFlight) {
+            m_source.dropReadAhead();
+        }
+    }
+    bool inFlight = false;
+
+private:
+    ByteSource& m_source;
+};
+
 } // namespace
 
 ChunkedScanner::ChunkedScanner(std::size_t chunkSize)
@@ -50,41 +67,54 @@ bool ChunkedScanner::scan(ByteSource& source, const NibblePattern& pattern, BitC
     if (runLength == 0) {
         return true;
     }
-    const std::size_t capacity = runLength - 1 + m_chunkSize;
-    if (m_buffer.size() < capacity) {
-        m_buffer.resize(capacity);
+    // Every piece lands after `keep` bytes: room for those of the piece before in which a run
+    // may still begin.
+    const std::size_t keep = runLength - 1;
+    const std::size_t capacity = keep + m_chunkSize;
+    if (m_buffers[0].size() < capacity) {
+        m_buffers[0].resize(capacity);
     }
-    std::uint8_t* const buffer = m_buffer.data();
     PieceSink pieceSink(sink, runLength);
+    AheadGuard ahead(source);
 
-    std::uint64_t bufferOffset = 0; // file offset of buffer[0]
-    std::size_t filled = 0;         // bytes of the file held in the buffer
-    std::size_t nextStart = 0;      // first start position in the buffer not yet scanned
-    for (;;) {
-        if (filled == capacity) {
-            // Every position before nextStart is done; what remains are the L-1 bytes that the
-            // next run may still begin in.
-            std::memmove(buffer, buffer + nextStart, filled - nextStart);
-            bufferOffset += nextStart;
-            filled -= nextStart;
-            nextStart = 0;
+    int current = 0;
+    std::size_t begin = keep;      // first start position not yet scanned, in the current buffer
+    std::uint64_t beginOffset = 0; // its file offset
+    std::size_t got = source.read(m_buffers[0].data() + keep, m_chunkSize);
+    while (got != 0) {
+        std::uint8_t* const buffer = m_buffers[current].data();
+        const std::size_t end = keep + got;
+        // The next piece is read into the other buffer while this one is scanned; a source that
+        // reads when asked fills this same buffer again.
+        int next = current;
+        if (source.canReadAhead()) {
+            next = 1 - current;
+            if (m_buffers[next].size() < capacity) {
+                m_buffers[next].resize(capacity);
+            }
+            source.readAhead(m_buffers[next].data() + keep, m_chunkSize);
+            ahead.inFlight = true;
         }
-        const std::size_t got =
-            source.read(buffer + filled, std::min(m_chunkSize, capacity - filled));
-        if (got == 0) {
-            return true;
-        }
-        filled += got;
-        if (filled >= runLength) {
-            const std::span<const std::uint8_t> window(buffer + nextStart, filled - nextStart);
-            pieceSink.setWindow(bufferOffset + nextStart, window);
+        if (end - begin >= runLength) {
+            const std::span<const std::uint8_t> window(buffer + begin, end - begin);
+            pieceSink.setWindow(beginOffset, window);
             ScanNibbles(window, pattern, bits, pieceSink);
             if (pieceSink.stopped()) {
                 return false;
             }
-            nextStart = filled - runLength + 1;
+            const std::size_t scannedTo = end - runLength + 1;
+            beginOffset += scannedTo - begin;
+            begin = scannedTo;
         }
+        // What is left (fewer than L bytes: not a whole run) goes in front of the next piece.
+        const std::size_t carry = end - begin;
+        std::memmove(m_buffers[next].data() + keep - carry, buffer + begin, carry);
+        begin = keep - carry;
+        current = next;
+        got = source.read(m_buffers[current].data() + keep, m_chunkSize);
+        ahead.inFlight = false;
     }
+    return true;
 }
 
 bool ScanChunks(ByteSource& source, const NibblePattern& pattern, BitChoice bits,

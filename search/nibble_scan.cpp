@@ -3,6 +3,9 @@
 #include "nibble_scan_kernels.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
+#include <mutex>
 
 namespace tamrack {
 
@@ -51,14 +54,69 @@ RangeKernel kernelFor(ScanKernel kernel) {
     case ScanKernel::Sse2:
         return &scanRangeSse2;
 #endif
-    case ScanKernel::Auto: {
-        // The processor does not change while the program runs: ask it once.
-        static const ScanKernel widest = AvailableScanKernels().back();
-        return kernelFor(widest);
-    }
     default:
         return &scanRangeScalar;
     }
+}
+
+// Counts the hits of a timing run, so the scan cannot be left out, and grants every position.
+class TimingSink final : public ScanSink {
+public:
+    std::uint64_t yield(std::uint64_t wanted) override { return wanted; }
+    void report(std::span<const std::uint64_t> hitOffsets) override { hits += hitOffsets.size(); }
+    std::uint64_t hits = 0;
+};
+
+// Length classes: 1, 2 and 3 test that many elements per position, with their own ways of
+// writing hits; from 4 on the kernels test four and check the rest per candidate alike.
+constexpr std::size_t LengthClasses = MaxPrefixLength;
+
+std::size_t lengthClass(std::size_t patternLength) {
+    return std::clamp<std::size_t>(patternLength, 1, LengthClasses) - 1;
+}
+
+// Times every available kernel over one piece, round after round so that a busy moment of the
+// machine falls on all of them, and keeps each one's best round (a round that was interrupted
+// is slower, never faster).
+ScanKernel measureFastest(std::size_t lengthClassIndex) {
+    std::vector<ScanKernel> kernels = AvailableScanKernels();
+    if (kernels.size() > 1) {
+        // The plain loop is there for processors without vectors; it never wins beside one.
+        kernels.erase(kernels.begin());
+    }
+    if (kernels.size() == 1) {
+        return kernels.front();
+    }
+    // 128 KiB: past the first-level cache of every processor, inside the second level, as a
+    // piece is when the scan follows its read. The bytes are random, as the common case is
+    // (a candidate is rare); the pattern is the benchmark's.
+    constexpr std::size_t PieceBytes = std::size_t{128} << 10;
+    constexpr int Rounds = 9;
+    std::vector<std::uint8_t> piece(PieceBytes);
+    std::uint64_t state = 0x5EED'7A3C'9E15'0042;
+    for (std::uint8_t& byte : piece) {
+        // splitmix64's step; any well-mixed bytes do.
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        byte = static_cast<std::uint8_t>(z ^ (z >> 31));
+    }
+    NibblePattern pattern{7, 10, 3, 12};
+    pattern.resize(lengthClassIndex + 1);
+    std::vector<KernelTiming> timings;
+    for (const ScanKernel kernel : kernels) {
+        timings.push_back({kernel, std::numeric_limits<double>::infinity()});
+    }
+    for (int round = 0; round < Rounds; ++round) {
+        for (KernelTiming& timing : timings) {
+            TimingSink sink;
+            const auto start = std::chrono::steady_clock::now();
+            ScanNibbles(piece, pattern, BitChoice::Low, sink, timing.kernel);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            timing.seconds = std::min(timing.seconds, took.count());
+        }
+    }
+    return FastestKernel(timings);
 }
 
 } // namespace
@@ -85,6 +143,33 @@ std::vector<ScanKernel> AvailableScanKernels() {
     return kernels;
 }
 
+ScanKernel PickedScanKernel(std::size_t patternLength) {
+    // The processor does not change while the program runs: each class is measured once.
+    static std::once_flag measured[LengthClasses];
+    static ScanKernel picked[LengthClasses];
+    const std::size_t index = lengthClass(patternLength);
+    std::call_once(measured[index], [index] { picked[index] = measureFastest(index); });
+    return picked[index];
+}
+
+ScanKernel FastestKernel(std::span<const KernelTiming> timings) {
+    if (timings.empty()) {
+        return ScanKernel::Scalar;
+    }
+    double fastest = timings.front().seconds;
+    for (const KernelTiming& timing : timings) {
+        fastest = std::min(fastest, timing.seconds);
+    }
+    // The widest within the margin: the last such in the list.
+    ScanKernel pick = timings.front().kernel;
+    for (const KernelTiming& timing : timings) {
+        if (timing.seconds <= fastest * (1 + KernelPickMargin)) {
+            pick = timing.kernel;
+        }
+    }
+    return pick;
+}
+
 const char* ScanKernelName(ScanKernel kernel) {
     switch (kernel) {
     case ScanKernel::Auto:
@@ -108,7 +193,8 @@ void ScanNibbles(std::span<const std::uint8_t> bytes, const NibblePattern& patte
     }
     CompiledPattern compiled;
     const bool canMatch = compilePattern(pattern, bits, compiled);
-    const RangeKernel scanRange = kernelFor(kernel);
+    const RangeKernel scanRange =
+        kernelFor(kernel == ScanKernel::Auto ? PickedScanKernel(pattern.size()) : kernel);
     const std::uint64_t positionCount = bytes.size() - pattern.size() + 1;
     HitBuffer hits(sink);
 

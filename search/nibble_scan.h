@@ -2,6 +2,7 @@
 
 #include "nibble_pattern.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -40,12 +41,31 @@ public:
     virtual void report(std::span<const std::uint64_t> hitOffsets) = 0;
 };
 
-// The scan kernels; Auto picks the widest the processor has.
+// The scan kernels; Auto runs the one PickedScanKernel names for the pattern's length.
 enum class ScanKernel { Auto, Scalar, Sse2, Avx2, Avx512 };
 
-// The kernels this build can run on this processor, Scalar first.
+// The kernels this build can run on this processor, Scalar first, widest last.
 std::vector<ScanKernel> AvailableScanKernels();
 const char* ScanKernelName(ScanKernel kernel);
+
+// The kernel Auto runs for patterns of this length on this processor: the fastest of those
+// available, found by timing each of them once per process and class of length (1, 2, 3, 4 and
+// longer) over a piece of pseudo-random bytes that stays in the processor's cache, as a piece
+// just read does. The widest is not always the fastest: which wins differs between processors
+// and between lengths. Takes well under a millisecond the first time for a class.
+ScanKernel PickedScanKernel(std::size_t patternLength);
+
+// One kernel's best time over the same work as the others'.
+struct KernelTiming {
+    ScanKernel kernel = ScanKernel::Scalar;
+    double seconds = 0;
+};
+// How much faster than a wider kernel a narrower one must have been to be picked instead: less
+// is taken for noise, and the wider one stays.
+inline constexpr double KernelPickMargin = 0.05;
+// The fastest of `timings` (given narrowest first, as AvailableScanKernels lists them), keeping
+// the widest of those within KernelPickMargin of it. Scalar for an empty list.
+ScanKernel FastestKernel(std::span<const KernelTiming> timings);
 
 // Tries the pattern at every start offset 0..N-L of `bytes`, in ascending order, and reports
 // each offset where the selected bits of L consecutive bytes equal the pattern's values one by

@@ -41,11 +41,22 @@ struct Avx512Ops {
 
     static Vector splat(std::uint8_t b) { return _mm512_set1_epi8(static_cast<char>(b)); }
     static Vector load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
+    static Vector loadAligned(const std::uint8_t* p) { return _mm512_load_si512(p); }
+    // The low 16 bytes of `next` above the top 48 of `cur`, so that one in-lane byte shift
+    // per element (shiftIn) reaches across the 16-byte lanes.
+    static Vector lanesAhead(Vector cur, Vector next) { return _mm512_alignr_epi32(next, cur, 4); }
+    template <int Bytes> static Vector shiftIn(Vector cur, Vector ahead) {
+        static_assert(Bytes > 0 && Bytes < 16);
+        return _mm512_alignr_epi8(ahead, cur, Bytes);
+    }
     static Vector bitXor(Vector a, Vector b) { return _mm512_xor_si512(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm512_or_si512(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm512_and_si512(a, b); }
     static std::uint64_t zeroBytes(Vector v) { return _mm512_testn_epi8_mask(v, v); }
-    // No popcount or HasPopcount: writeEveryHit stands in for writeOffsets, their one user.
+    static constexpr bool HasPopcount = true;
+    static std::uint64_t popcount(std::uint64_t bits) {
+        return static_cast<std::uint64_t>(std::popcount(bits));
+    }
     static std::uint64_t lowestBit(std::uint64_t bits) {
         return static_cast<std::uint64_t>(std::countr_zero(bits));
     }

@@ -9,9 +9,15 @@
 // bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), lowestBit (the
 // index of the lowest set bit; any value for 0), popcount and HasPopcount (whether popcount is
 // one instruction). Ops may also provide writeEveryHit(out, base, bits), a faster form of
-// writeOffsets for patterns where hits are dense, with the same contract.
+// writeOffsets for patterns where hits are dense, with the same contract; and, for a Width of
+// 64, lanesAhead(cur, next) and shiftIn<k>(cur, ahead) (bytes k to k + 63 of cur then next, for
+// k < 16, given ahead = lanesAhead(cur, next)), with which a block reads two aligned vectors
+// instead of K unaligned ones (see PrefixTest::aligned).
 
 #include "nibble_scan_kernels.h"
+
+#include <cstdint>
+#include <utility>
 
 namespace tamrack {
 namespace {
@@ -42,8 +48,35 @@ template <class Ops, std::size_t K> struct PrefixTest {
         return bits;
     }
 
+    // The same test from two aligned vectors, p and p + 64, the later elements' bytes shifted
+    // in from them. Every unaligned 64-byte load straddles two cache lines; streaming from
+    // memory, the AVX-512 kernel of K unaligned loads ran at 0.43-0.63 x memchr on an AMD Zen 5
+    // against 0.93 x this way (in the cache the two ran alike). Reads bytes [p, p + 128).
+    [[gnu::always_inline]] std::uint64_t aligned(const std::uint8_t* p) const
+        requires(Ops::Width == BlockPositions) {
+        const Vector cur = Ops::loadAligned(p);
+        Vector diff = Ops::bitXor(cur, values[0]);
+        if constexpr (K > 1) {
+            const Vector ahead = Ops::lanesAhead(cur, Ops::loadAligned(p + Ops::Width));
+            [&]<std::size_t... k>(std::index_sequence<k...>) {
+                ((diff = Ops::bitOr(
+                      diff, Ops::bitXor(Ops::template shiftIn<k + 1>(cur, ahead), values[k + 1]))),
+                 ...);
+            }
+            (std::make_index_sequence<K - 1>());
+        }
+        return Ops::zeroBytes(Ops::bitAnd(diff, mask));
+    }
+
     Vector mask;
     Vector values[K];
+};
+
+template <class Ops>
+concept ReadsAligned = requires(typename Ops::Vector v, const std::uint8_t* p) {
+    Ops::loadAligned(p);
+    Ops::lanesAhead(v, v);
+    Ops::template shiftIn<1>(v, v);
 };
 
 // How a block's candidates become hits. The choice is made per pattern, from how often a
@@ -101,11 +134,28 @@ template <class Ops, std::size_t K, HitDensity Density>
     const PrefixTest<Ops, K> test(pattern);
     std::uint64_t* out = hits.begin();
     std::uint64_t s = begin;
+    // Blocks start on a 64-byte boundary: the positions before the first one are taken one by
+    // one (fewer than a block), and then no load straddles more cache lines than it must.
+    const auto misaligned = reinterpret_cast<std::uintptr_t>(data + s) % BlockPositions;
+    if (misaligned != 0 && end - s >= BlockPositions) {
+        const std::uint64_t head = BlockPositions - misaligned;
+        out = scanPositions(data, s, s + head, pattern, hits, out);
+        s += head;
+    }
+    // The buffer ends with the run of the last position, L-1 bytes past it.
+    const std::uint64_t bufferEnd = end + pattern.length - 1;
     // Every position of a whole block has its run inside the buffer, so the block's reads,
-    // which end with the K-th byte of its last position, stay inside too.
+    // which end with the K-th byte of its last position, stay inside too; a block read as two
+    // aligned vectors must also have the second one inside.
     for (; end - s >= BlockPositions; s += BlockPositions) {
         out = hits.room(out);
-        std::uint64_t bits = test(data + s);
+        std::uint64_t bits;
+        if constexpr (ReadsAligned<Ops> && K > 1) {
+            bits = bufferEnd - s >= BlockPositions + Ops::Width ? test.aligned(data + s)
+                                                                : test(data + s);
+        } else {
+            bits = test(data + s);
+        }
         if constexpr (Density == HitDensity::Dense) {
             if constexpr (requires { Ops::writeEveryHit(out, s, bits); }) {
                 out = Ops::writeEveryHit(out, s, bits);
@@ -114,9 +164,13 @@ template <class Ops, std::size_t K, HitDensity Density>
             }
         } else if constexpr (Density == HitDensity::Moderate) {
             if constexpr (requires { Ops::writeEveryHit(out, s, bits); }) {
-                // Costs the same at any number of hits, and bytes where every position is a
-                // hit are common ("00" over zeros).
-                out = Ops::writeEveryHit(out, s, bits);
+                // Two slots take the usual block (a hit in four) without a branch per hit;
+                // the compress alone, the same cost at any number of hits, was slower there
+                // (on a Zen 5, in the cache: 13 against 16 GB/s). Blocks of many hits are
+                // compressed: bytes where every position is a hit are common ("00" over
+                // zeros), and there the branch is always taken.
+                out = Ops::popcount(bits) <= 2 ? writeOffsets<Ops, 2>(out, s, bits)
+                                               : Ops::writeEveryHit(out, s, bits);
             } else {
                 // A block has a hit about one time in four: too often to branch on, too
                 // seldom to write many slots.

@@ -96,12 +96,15 @@ OpenedFile OpenRegularFileForReading(const std::string& path) {
         return opened;
     }
     // A regular file ignores O_NONBLOCK on Linux; clearing it keeps other systems from answering
-    // EAGAIN to a read.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // EAGAIN to a read. The call stays because opening without the flag could block on a FIFO
+    // put in the file's place; the status flags are all known (the open set no other that
+    // F_SETFL changes), so they are set without being asked for first.
+    (void)::fcntl(fd, F_SETFL, 0);
     opened.length = static_cast<std::uint64_t>(info.st_size);
+    opened.allocatedBytes = static_cast<std::uint64_t>(info.st_blocks) * 512;
+    opened.blockSize = static_cast<std::uint64_t>(info.st_blksize);
+    opened.device = static_cast<std::uint64_t>(info.st_dev);
+    opened.inode = static_cast<std::uint64_t>(info.st_ino);
     return opened;
 }
 

@@ -42,6 +42,12 @@ private:
 struct OpenedFile {
     FileDescriptor descriptor; // open unless `failure` is set
     std::uint64_t length = 0;  // the file's length when it opened
+    // What the one status call at open said besides the length, so no caller asks again: the
+    // bytes the file system has allocated to the file, its block size, and which file it is.
+    std::uint64_t allocatedBytes = 0;
+    std::uint64_t blockSize = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::optional<Failure> failure;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace tamrack {
@@ -28,33 +29,91 @@ void injectFault(std::uint64_t byteOffset) {
 
 } // namespace
 
-std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
-    if (m_stream) {
-        return readStream(into, maxBytes);
-    }
+SearchedFile::Piece SearchedFile::nextPiece(std::size_t maxBytes) {
     if (m_offset >= m_length) {
-        return 0;
+        return {};
+    }
+    if (!m_mayHaveHoles) {
+        return {false,
+                static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_length - m_offset))};
     }
     if (m_offset >= m_zeroEnd && m_offset >= m_dataEnd) {
         locateData();
     }
     if (m_offset < m_zeroEnd) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset));
-        std::memset(into, 0, count);
-        m_offset += count;
-        return count;
+        return {true,
+                static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_zeroEnd - m_offset))};
     }
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset));
-    injectFault(m_offset);
-    const std::size_t got = readPieceAt(m_offset, into, want);
+    return {false,
+            static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, m_dataEnd - m_offset))};
+}
+
+std::size_t SearchedFile::advance(std::size_t got) {
     if (got == 0) {
         // The file has shrunk below the length it had when it was opened.
         ThrowFailure(FailureNumber::InputPastEndOfFile);
     }
     m_offset += got;
     return got;
+}
+
+std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
+    if (m_stream) {
+        return readStream(into, maxBytes);
+    }
+    if (m_ahead.inFlight) {
+        if (into == m_ahead.into && maxBytes == m_ahead.maxBytes) {
+            m_readAheadThread->wait();
+            m_ahead.inFlight = false;
+            if (m_ahead.failure) {
+                std::rethrow_exception(std::exchange(m_ahead.failure, nullptr));
+            }
+            return advance(m_ahead.got);
+        }
+        // Asked for something else: the read made ahead is not what is wanted.
+        dropReadAhead();
+    }
+    const Piece piece = nextPiece(maxBytes);
+    if (piece.hole) {
+        std::memset(into, 0, piece.count);
+        m_offset += piece.count;
+        return piece.count;
+    }
+    if (piece.count == 0) {
+        return 0;
+    }
+    injectFault(m_offset);
+    return advance(readPieceAt(m_offset, into, piece.count));
+}
+
+bool SearchedFile::canReadAhead() const {
+    return m_readAheadThread != nullptr && m_fd >= 0 && !m_stream && !m_ahead.inFlight &&
+           m_offset < m_length && !readFaultHook();
+}
+
+void SearchedFile::readAhead(std::uint8_t* into, std::size_t maxBytes) {
+    if (!canReadAhead()) {
+        return;
+    }
+    const Piece piece = nextPiece(maxBytes);
+    if (piece.hole || piece.count == 0) {
+        return; // read() gives zeros, or the end, at once
+    }
+    m_ahead = Ahead{true, into, maxBytes, m_offset, piece.count, 0, nullptr};
+    m_readAheadThread->start([this] {
+        try {
+            m_ahead.got = readPieceAt(m_ahead.offset, m_ahead.into, m_ahead.count);
+        } catch (...) {
+            m_ahead.failure = std::current_exception();
+        }
+    });
+}
+
+void SearchedFile::dropReadAhead() noexcept {
+    if (m_ahead.inFlight) {
+        m_readAheadThread->wait();
+        m_ahead = Ahead{};
+    }
 }
 
 std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
@@ -72,6 +131,8 @@ std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_
 }
 
 void SearchedFile::close() noexcept {
+    // The read in flight uses the descriptor and writes into the caller's buffer.
+    dropReadAhead();
     if (m_fd >= 0 && m_owned) {
         closeDescriptor(m_fd);
     }
@@ -82,6 +143,66 @@ void SearchedFile::close() noexcept {
     m_offset = 0;
     m_zeroEnd = 0;
     m_dataEnd = 0;
+    m_mayHaveHoles = true;
+    m_identity.reset();
+}
+
+ReadAheadThread::~ReadAheadThread() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void ReadAheadThread::start(std::function<void()> job) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_job = std::move(job);
+        m_busy = true;
+    }
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a limit on threads): the read is made here and now, which
+            // is slower and nothing else.
+            std::function<void()> now;
+            {
+                const std::lock_guard lock(m_mutex);
+                now = std::exchange(m_job, nullptr);
+            }
+            now();
+            const std::lock_guard lock(m_mutex);
+            m_busy = false;
+            return;
+        }
+    }
+    m_changed.notify_all();
+}
+
+void ReadAheadThread::wait() noexcept {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+}
+
+void ReadAheadThread::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_quit || m_job; });
+        if (!m_job) {
+            return; // asked to quit with nothing to do
+        }
+        std::function<void()> job = std::exchange(m_job, nullptr);
+        lock.unlock();
+        job();
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
 }
 
 void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {

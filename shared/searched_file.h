@@ -2,12 +2,53 @@
 
 #include "search/chunked_scan.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 namespace tamrack {
+
+// Which file an open descriptor is (device and inode; volume and file index on Windows), so
+// that the command line can tell whether its output is a file it searches.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A thread that reads the next piece of a searched file while the current one is scanned, so
+// that the copy out of the page cache and the scan run side by side on two cores. One serves
+// every file its owner searches one after another (a thread per file would cost as much as a
+// small file's read); it is started at the first piece it reads, and must outlive every
+// SearchedFile it is handed to. Worth having only where a core is free while the scan runs.
+class ReadAheadThread {
+public:
+    ReadAheadThread() = default;
+    ~ReadAheadThread();
+    ReadAheadThread(const ReadAheadThread&) = delete;
+    ReadAheadThread& operator=(const ReadAheadThread&) = delete;
+
+    // Runs `job` on the thread; the one before it must have been waited for.
+    void start(std::function<void()> job);
+    // Returns once the job started last has finished.
+    void wait() noexcept;
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
 
 // The file being searched, read from its start to its end in pieces: the one reader that the
 // window and the command-line scanner share. It is only ever opened for reading: Tamrack never
@@ -41,12 +82,30 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // The length of a named file when it was opened.
     std::uint64_t length() const { return m_length; }
-    // True when `fd` is this very regular file (same device and inode): the command line must
-    // not read the file it writes its output to.
-    bool isSameFileAs(int fd) const;
+    // The identity of the regular file open as `fd`; none for anything else (a terminal, a
+    // pipe, a device), which is never a searched file.
+    static std::optional<FileIdentity> IdentityOf(int fd);
+    // True when the output, named by its identity (asked once per output, not per file), is
+    // this very file: the command line must not read the file it writes its output to.
+    bool isSameFileAs(const std::optional<FileIdentity>& output) const;
+    bool isSameFileAs(int fd) const { return isSameFileAs(IdentityOf(fd)); }
+
+    // Lets the pieces of a named file be read one ahead on `thread` (null: read when asked).
+    void setReadAheadThread(ReadAheadThread* thread) { m_readAheadThread = thread; }
 
     // The next bytes in file order, at most `maxBytes`; 0 at the end.
     std::size_t read(std::uint8_t* into, std::size_t maxBytes) override;
+    // True while there is a next piece and a read-ahead thread to read it. Not while the tests'
+    // read fault hook is set: the hook stands for the moment a piece is read, in the order the
+    // scan asks for them (a change it makes to the file must be seen by that read, and a Stop
+    // it presses must come after the pieces before it are scanned), and a read made ahead
+    // would be one piece early for both.
+    bool canReadAhead() const override;
+    // Reads the next piece on the read-ahead thread; read() with the same arguments takes it,
+    // or its failure. Nothing else is read meanwhile.
+    void readAhead(std::uint8_t* into, std::size_t maxBytes) override;
+    // Waits for a read made ahead that nobody took, and forgets its bytes or its failure.
+    void dropReadAhead() noexcept override;
     // Reads up to into.size() bytes from `byteOffset` on, as the file holds them now, and
     // returns how many were read: fewer only where the file ends. Reads nothing else, so a
     // window can show a few rows of a file of any size.
@@ -71,6 +130,28 @@ private:
     std::size_t readStream(std::uint8_t* into, std::size_t maxBytes);
     // Finds out whether m_offset lies in a hole or in data, and how far that goes.
     void locateData();
+    // The next piece of at most `maxBytes`: `count` zeros of a hole, or `count` bytes of data
+    // at m_offset to read; a count of 0 at the end.
+    struct Piece {
+        bool hole = false;
+        std::size_t count = 0;
+    };
+    Piece nextPiece(std::size_t maxBytes);
+    // Counts `got` bytes read at m_offset; none means the file has shrunk under the read.
+    std::size_t advance(std::size_t got);
+
+    // The read made ahead: where it goes, how much it asked for, and what came of it.
+    struct Ahead {
+        bool inFlight = false;
+        std::uint8_t* into = nullptr;
+        std::size_t maxBytes = 0;
+        std::uint64_t offset = 0;
+        std::size_t count = 0;
+        std::size_t got = 0;
+        std::exception_ptr failure;
+    };
+    ReadAheadThread* m_readAheadThread = nullptr;
+    Ahead m_ahead;
 
     int m_fd = -1;
     bool m_owned = false;
@@ -79,6 +160,10 @@ private:
     std::uint64_t m_offset = 0;  // next byte to give
     std::uint64_t m_zeroEnd = 0; // [m_offset, m_zeroEnd) is a hole
     std::uint64_t m_dataEnd = 0; // [m_offset, m_dataEnd) is data
+    // False where no hole search is needed: the file's allocated blocks cover its length, or
+    // it is too small to hold a hole. (Reading a hole all the same gives its zeros.)
+    bool m_mayHaveHoles = true;
+    std::optional<FileIdentity> m_identity; // of a named file, from its open
 };
 
 } // namespace tamrack

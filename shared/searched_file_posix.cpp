@@ -43,9 +43,19 @@ void SearchedFile::open(const std::string& path) {
     m_fd = opened.descriptor.release();
     m_owned = true;
     m_length = opened.length;
+    m_identity = FileIdentity{opened.device, opened.inode};
+    // A hole is at least a block the file system has not allocated inside the length: no file
+    // of one block holds one, nor a file whose allocated blocks cover its length (most files;
+    // blocks allocated past the end could hide a hole, which is then read as the zeros it
+    // holds). Such files are read without asking where their data lies.
+    m_mayHaveHoles = opened.length > opened.blockSize && opened.allocatedBytes < opened.length;
 #ifdef POSIX_FADV_SEQUENTIAL
-    // A hint for a larger read-ahead; a refusal changes nothing.
-    (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // A hint for a larger read-ahead, worth its call only for a file of several pieces (the
+    // system reads 128 KiB ahead without it); a refusal changes nothing.
+    constexpr std::uint64_t HintFrom = std::uint64_t{2} << 20;
+    if (m_length > HintFrom) {
+        (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 #endif
 }
 
@@ -55,13 +65,23 @@ void SearchedFile::openStream(int fd) {
     m_stream = true;
 }
 
-bool SearchedFile::isSameFileAs(int fd) const {
-    struct stat mine {};
-    struct stat other {};
+std::optional<FileIdentity> SearchedFile::IdentityOf(int fd) {
+    struct stat info {};
     // Only a regular file can be both: a terminal that is standard input and output at once is
     // an ordinary way to type into a filter.
-    return m_fd >= 0 && ::fstat(m_fd, &mine) == 0 && ::fstat(fd, &other) == 0 &&
-           S_ISREG(other.st_mode) && mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool SearchedFile::isSameFileAs(const std::optional<FileIdentity>& output) const {
+    if (m_fd < 0 || !output) {
+        return false;
+    }
+    // A named file was looked at when it opened; standard input is asked now, once per run.
+    return (m_identity ? m_identity : IdentityOf(m_fd)) == output;
 }
 
 std::size_t SearchedFile::readPieceAt(std::uint64_t byteOffset, std::uint8_t* into,

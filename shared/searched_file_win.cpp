@@ -134,23 +134,24 @@ void SearchedFile::openStream(int fd) {
     m_stream = true;
 }
 
-bool SearchedFile::isSameFileAs(int fd) const {
-    if (m_fd < 0) {
-        return false;
-    }
-    const HANDLE other = handleOf(fd);
+std::optional<FileIdentity> SearchedFile::IdentityOf(int fd) {
+    const HANDLE handle = fd < 0 ? INVALID_HANDLE_VALUE : handleOf(fd);
     // Only a file of a file system can be both: a console that is standard input and output at
     // once is an ordinary way to type into a filter.
-    if (other == INVALID_HANDLE_VALUE || !isRegularFile(other)) {
-        return false;
+    if (handle == INVALID_HANDLE_VALUE || !isRegularFile(handle)) {
+        return std::nullopt;
     }
-    BY_HANDLE_FILE_INFORMATION mine{};
-    BY_HANDLE_FILE_INFORMATION theirs{};
-    return GetFileInformationByHandle(handleOf(m_fd), &mine) &&
-           GetFileInformationByHandle(other, &theirs) &&
-           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-           mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-           mine.nFileIndexLow == theirs.nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+}
+
+bool SearchedFile::isSameFileAs(const std::optional<FileIdentity>& output) const {
+    return m_fd >= 0 && output && IdentityOf(m_fd) == output;
 }
 
 std::size_t SearchedFile::readPieceAt(std::uint64_t byteOffset, std::uint8_t* into,

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
-
 #include <random>
 #include <string>
 #include <tuple>
@@ -97,7 +97,10 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
         const auto bits = static_cast<BitChoice>(random() % 3);
         // Few distinct values, so hits and near misses are common.
         const unsigned alphabet = 1 + static_cast<unsigned>(random() % 4);
-        std::vector<std::uint8_t> storage(length + 2 * 64, 0);
+        // The span starts anywhere in a cache line: the kernels align their blocks to lines
+        // and take the positions before the first one on their own.
+        const std::size_t start = 64 + random() % 64;
+        std::vector<std::uint8_t> storage(start + length + 64, 0);
         NibblePattern pattern(patternLength);
         for (auto& v : pattern) {
             v = static_cast<std::int32_t>(random() % alphabet);
@@ -111,7 +114,7 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
         }
         // The bytes outside the span are drawn like those inside, from the same few values, so
         // a read past either end of it would soon find a hit the reference does not.
-        const std::span<const std::uint8_t> bytes(storage.data() + 64, length);
+        const std::span<const std::uint8_t> bytes(storage.data() + start, length);
         const auto expected = testing::ReferenceHits(bytes, pattern, bits);
         std::vector<std::string> expectedLines;
         for (const auto offset : expected) {
@@ -131,6 +134,55 @@ TEST(ScanNibbles, EveryKernelAgreesWithThePlainLoop) {
                 ASSERT_EQ(sink.yields, positions);
             }
         }
+    }
+}
+
+struct PickCase {
+    const char* name;
+    std::vector<KernelTiming> timings; // narrowest first
+    ScanKernel expected;
+};
+
+void PrintTo(const PickCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FastestKernelTest : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(FastestKernelTest, PicksTheFastestAndKeepsTheWidestWithinNoise) {
+    EXPECT_EQ(FastestKernel(GetParam().timings), GetParam().expected);
+}
+
+constexpr double Within = 1 + KernelPickMargin / 2;
+constexpr double Beyond = 1 + KernelPickMargin * 2;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastestKernelTest,
+    ::testing::Values(
+        PickCase{"narrower_clearly_faster",
+                 {{ScanKernel::Sse2, 3.0}, {ScanKernel::Avx2, 1.0}, {ScanKernel::Avx512, Beyond}},
+                 ScanKernel::Avx2},
+        PickCase{"widest_within_noise_stays",
+                 {{ScanKernel::Sse2, 3.0}, {ScanKernel::Avx2, 1.0}, {ScanKernel::Avx512, Within}},
+                 ScanKernel::Avx512},
+        PickCase{"widest_fastest",
+                 {{ScanKernel::Sse2, 3.0}, {ScanKernel::Avx2, 2.0}, {ScanKernel::Avx512, 1.0}},
+                 ScanKernel::Avx512},
+        PickCase{"narrowest_fastest",
+                 {{ScanKernel::Sse2, 1.0}, {ScanKernel::Avx2, Beyond}},
+                 ScanKernel::Sse2},
+        PickCase{"one_kernel", {{ScanKernel::Scalar, 1.0}}, ScanKernel::Scalar},
+        PickCase{"no_timings", {}, ScanKernel::Scalar}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the timing found, the pick is a kernel this processor runs, the same every time
+// within the process, for every length.
+TEST(PickedScanKernel, IsAnAvailableKernelAndStaysTheSame) {
+    const auto kernels = AvailableScanKernels();
+    for (const std::size_t length : {1, 2, 3, 4, 5, 9, 300}) {
+        const ScanKernel picked = PickedScanKernel(length);
+        EXPECT_NE(std::find(kernels.begin(), kernels.end(), picked), kernels.end()) << length;
+        EXPECT_EQ(PickedScanKernel(length), picked) << length;
     }
 }
 
