@@ -147,7 +147,12 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
             }
         }
     } catch (...) {
-        fail(ErrorReportText(CurrentFailure()));
+        const Failure failure = CurrentFailure();
+        // Only a folder named without -r gets here: the walk enters every other one.
+        fail(failure.number == FailureNumber::PathFileAccessError && !isStandardInput &&
+                     !outcome.searched && IsFolder(item.path)
+                 ? "is a folder (use -r to search inside it)"
+                 : ErrorReportText(failure));
     }
     outcome.hitCount = sink.hitCount();
     outcome.bytesSearched = source.bytesRead();

@@ -40,6 +40,11 @@ std::string failureReport(const std::string& name, const std::error_code& error)
 
 } // namespace
 
+bool IsFolder(const std::string& path) {
+    std::error_code ignored;
+    return fs::is_directory(systemPath(path), ignored);
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') {
         return folder + name;

@@ -65,6 +65,9 @@ private:
     std::vector<Folder> m_folders; // the folders being walked, outermost first
 };
 
+// True when `path` names a folder (or a symbolic link to one).
+bool IsFolder(const std::string& path);
+
 // "dir" + "name" -> "dir/name"; a "/" already at the end of `folder` is not doubled.
 std::string JoinPath(const std::string& folder, const std::string& name);
 

@@ -141,8 +141,8 @@ TEST(ScanCommand, SearchesTheRemainingFilesAfterAFailure) {
     EXPECT_EQ(result.out, first + ":0-  1111\n" + first + ":1-  1111\n" + last + ":1-  1111\n");
     EXPECT_EQ(result.err, "tamrack-scan: " + missing + ": Error 53- File not found\n" +
                               "tamrack-scan: " + folder.path() +
-                              ": Error 75- Path/File access error\n" + "tamrack-scan: " + fifo +
-                              ": Error 75- Path/File access error\n" +
+                              ": is a folder (use -r to search inside it)\n" +
+                              "tamrack-scan: " + fifo + ": Error 75- Path/File access error\n" +
                               "tamrack-scan: : Error 52- Bad file name or number\n");
     EXPECT_EQ(result.status, 2);
 }

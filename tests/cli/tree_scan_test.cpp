@@ -138,10 +138,10 @@ TEST_F(FolderTree, FollowsLinksAndReportsTheLoopOnce) {
     EXPECT_EQ(result.status, 2);
 }
 
-TEST_F(FolderTree, WithoutRecursionAFolderIsAnErrorAsBefore) {
+TEST_F(FolderTree, WithoutRecursionAFolderIsAnErrorThatSaysWhatToDo) {
     const auto result = runCommand({"345", root, root + "/a.bin"});
     EXPECT_EQ(result.out, line("a.bin"));
-    EXPECT_EQ(result.err, "tamrack-scan: " + root + ": Error 75- Path/File access error\n");
+    EXPECT_EQ(result.err, "tamrack-scan: " + root + ": is a folder (use -r to search inside it)\n");
     EXPECT_EQ(result.status, 2);
 }
 
