@@ -129,6 +129,8 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
     try {
         if (isStandardInput) {
             input.openStream(m_settings.input);
+        } else if (item.folder) {
+            item.folder->openFile(input, item.name, item.path);
         } else {
             input.open(item.path);
         }

@@ -62,6 +62,12 @@ public:
     using ReadFaultHook = std::function<int(std::uint64_t byteOffset)>;
     static void SetReadFaultHookForTesting(ReadFaultHook hook);
 
+#ifndef _WIN32
+    // Opens `name` in the open folder `folderFd` as open() opens a path: a walk through a deep
+    // tree holds its folders open, and a file's whole path may be longer than the system takes.
+    void openInFolder(int folderFd, const std::string& name);
+#endif
+
 private:
     // What differs between systems (searched_file_posix.cpp, searched_file_win.cpp): one read
     // of at most `byteCount` bytes at an offset, 0 at the file's end, a failure thrown.
