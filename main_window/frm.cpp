@@ -218,14 +218,16 @@ void frm::searchFile(const NibblePattern& pattern) {
     SearchedFile::LengthByName(path);
     SearchedFile file;
     file.open(path);
-    if (file.length() == 0) {
+    if (file.isEmpty()) {
         file.close();
         if (AskYesNo(this, QStringLiteral("File not found, or zero byte file.\rDelete it?"))) {
             SearchedFile::DeleteEmptyFile(path);
         }
         return;
     }
-    if (file.length() < pattern.size()) {
+    // A file that reports length 0 and still holds bytes (/proc) has its length only once it
+    // has been read to its end: the scan itself then finds whatever it holds.
+    if (file.length() != 0 && file.length() < pattern.size()) {
         ShowMessage(this, QStringLiteral("File is too small!"));
         file.close();
         return;

@@ -30,6 +30,10 @@ void injectFault(std::uint64_t byteOffset) {
 
 std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
     if (m_stream) {
+        if (m_firstByte) {
+            into[0] = *std::exchange(m_firstByte, std::nullopt);
+            return 1 + (maxBytes > 1 ? readStream(into + 1, maxBytes - 1) : 0);
+        }
         return readStream(into, maxBytes);
     }
     if (m_offset >= m_length) {
@@ -71,6 +75,17 @@ std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_
     return done;
 }
 
+void SearchedFile::readOnWhenLengthIsZero() {
+    if (m_length != 0) {
+        return;
+    }
+    std::uint8_t first = 0;
+    if (readStream(&first, 1) == 1) {
+        m_stream = true;
+        m_firstByte = first;
+    }
+}
+
 void SearchedFile::close() noexcept {
     if (m_fd >= 0 && m_owned) {
         closeDescriptor(m_fd);
@@ -82,6 +97,7 @@ void SearchedFile::close() noexcept {
     m_offset = 0;
     m_zeroEnd = 0;
     m_dataEnd = 0;
+    m_firstByte.reset();
 }
 
 void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {

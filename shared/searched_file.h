@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,8 +40,12 @@ public:
     // however long that turns out to be. The descriptor is not closed.
     void openStream(int fd);
     bool isOpen() const { return m_fd >= 0; }
-    // The length of a named file when it was opened.
+    // The length of a named file when it was opened. A file that reports 0 and still holds bytes
+    // (those of /proc and /sys are made as they are read) is read to its end as from a stream:
+    // its length stays 0, and isEmpty() tells it from a file that holds nothing.
     std::uint64_t length() const { return m_length; }
+    // True when the named file holds no byte at all, not even one made as it is read.
+    bool isEmpty() const { return m_length == 0 && !m_stream; }
     // True when `fd` is this very regular file (same device and inode): the command line must
     // not read the file it writes its output to.
     bool isSameFileAs(int fd) const;
@@ -77,6 +82,9 @@ private:
     std::size_t readStream(std::uint8_t* into, std::size_t maxBytes);
     // Finds out whether m_offset lies in a hole or in data, and how far that goes.
     void locateData();
+    // For a named file of length 0 at open: reads one byte to tell a file that makes its bytes
+    // as it is read from an empty one, and reads the former on as a stream.
+    void readOnWhenLengthIsZero();
 
     int m_fd = -1;
     bool m_owned = false;
@@ -85,6 +93,8 @@ private:
     std::uint64_t m_offset = 0;  // next byte to give
     std::uint64_t m_zeroEnd = 0; // [m_offset, m_zeroEnd) is a hole
     std::uint64_t m_dataEnd = 0; // [m_offset, m_dataEnd) is data
+    // The byte that readOnWhenLengthIsZero read, until read() gives it.
+    std::optional<std::uint8_t> m_firstByte;
 };
 
 } // namespace tamrack

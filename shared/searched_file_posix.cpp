@@ -51,6 +51,7 @@ void SearchedFile::openInFolder(int folderFd, const std::string& name) {
     // A hint for a larger read-ahead; a refusal changes nothing.
     (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+    readOnWhenLengthIsZero();
 }
 
 void SearchedFile::openStream(int fd) {
