@@ -296,8 +296,13 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
         return usageError("only one of --count, --json, --files-with-matches and "
                           "--files-without-match can be used");
     }
-    if (choices.json && choices.contextGiven) {
-        return usageError("--json cannot be used with context (-C, -A, -B)");
+    // Context rows belong to match lines: every other output would drop them without a word.
+    if (choices.contextGiven && modes > 0) {
+        const char* const mode = choices.count                      ? "--count"
+                                 : choices.json                     ? "--json"
+                                 : choices.list == ListChoice::With ? "--files-with-matches"
+                                                                    : "--files-without-match";
+        return usageError(std::string(mode) + " cannot be used with context (-C, -A, -B)");
     }
     result.showContext = choices.contextGiven;
     result.mode = choices.count                         ? OutputMode::Count

@@ -134,6 +134,8 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
     try {
         if (isStandardInput) {
             input.openStream(m_settings.input);
+        } else if (item.folder) {
+            item.folder->openFile(input, item.name, item.path);
         } else {
             input.open(item.path);
             if (m_settings.readAhead) {
@@ -155,7 +157,12 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
             }
         }
     } catch (...) {
-        fail(ErrorReportText(CurrentFailure()));
+        const Failure failure = CurrentFailure();
+        // Only a folder named without -r gets here: the walk enters every other one.
+        fail(failure.number == FailureNumber::PathFileAccessError && !isStandardInput &&
+                     !outcome.searched && IsFolder(item.path)
+                 ? "is a folder (use -r to search inside it)"
+                 : ErrorReportText(failure));
     }
     outcome.hitCount = sink.hitCount();
     outcome.bytesSearched = source.bytesRead();

@@ -3,6 +3,7 @@
 #include "shared/failure.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 namespace tamrack::cli {
@@ -11,34 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// std::filesystem speaks the system's own encoding: bytes on POSIX, UTF-16 on Windows, where the
-// program's paths are UTF-8 (a narrow path there would be read in the ANSI code page).
-fs::path systemPath(const std::string& path) {
-#ifdef _WIN32
-    return fs::path(std::u8string(path.begin(), path.end()));
-#else
-    return fs::path(path);
-#endif
+std::string failureReport(const std::string& name, const Failure& failure) {
+    return name + ": " + ErrorReportText(failure);
 }
 
-std::string programName(const fs::path& path) {
-#ifdef _WIN32
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-#else
-    return path.native();
-#endif
+void reportItem(const std::string& path, std::string report, ScanItem& item) {
+    item = ScanItem{};
+    item.shownName = path;
+    item.report = std::move(report);
 }
 
 } // namespace
 
-namespace {
-
-std::string failureReport(const std::string& name, const std::error_code& error) {
-    return name + ": " + ErrorReportText(FailureFromErrno(error.value()));
+bool IsFolder(const std::string& path) {
+    std::error_code ignored;
+    return fs::is_directory(SystemPath(path), ignored);
 }
-
-} // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') {
@@ -59,55 +48,35 @@ bool FileWalker::fileItem(const std::string& path, bool withPrefix, ScanItem& it
     item.withPrefix = withPrefix;
     if (m_wantSizes && path != "-") {
         std::error_code ignored;
-        const auto size = fs::file_size(systemPath(path), ignored);
+        const auto size = fs::file_size(SystemPath(path), ignored);
         item.size = ignored ? 0 : static_cast<std::uint64_t>(size);
     }
     return true;
 }
 
-bool FileWalker::enterFolder(const std::string& path, ScanItem& item) {
-    Folder folder;
-    folder.path = path;
-    std::error_code error;
-    // std::filesystem keeps each entry's own type from the folder listing itself on Linux, so
-    // walking a tree costs no stat per file unless links are followed. Only the is_ questions
-    // use what the listing gave (symlink_status() would stat every entry); is_symlink comes
-    // first because the others follow links. Anything else (a device, a FIFO) is never opened.
-    fs::directory_iterator it(systemPath(path), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        fs::file_type type = fs::file_type::none;
-        if (it->is_symlink(typeError)) {
-            type = fs::file_type::symlink;
-        } else if (!typeError && it->is_directory(typeError)) {
-            type = fs::file_type::directory;
-        } else if (!typeError && it->is_regular_file(typeError)) {
-            type = fs::file_type::regular;
-        }
-        folder.entries.push_back(
-            {programName(it->path().filename()), typeError ? fs::file_type::unknown : type});
+bool FileWalker::enterFolder(const std::string& path, OpenedFolder opened, ScanItem& item) {
+    if (opened.failure) {
+        reportItem(path, failureReport(path, *opened.failure), item);
+        return true;
     }
-    if (error) {
+    Folder folder;
+    folder.opened = std::move(opened.folder);
+    folder.path = path;
+    const std::optional<Failure> failure = folder.opened->list(folder.entries);
+    if (failure) {
         // What was listed before a failure part way is still searched; the failure is reported
         // first, in the folder's turn.
-        item = ScanItem{};
-        item.shownName = path;
-        item.report = failureReport(path, error);
+        reportItem(path, failureReport(path, *failure), item);
     }
     std::sort(folder.entries.begin(), folder.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     m_folders.push_back(std::move(folder));
-    return static_cast<bool>(error);
+    return failure.has_value();
 }
 
-bool FileWalker::encloses(const std::string& folder) const {
-    for (const Folder& outer : m_folders) {
-        std::error_code ignored;
-        if (fs::equivalent(systemPath(outer.path), systemPath(folder), ignored)) {
-            return true;
-        }
-    }
-    return false;
+bool FileWalker::encloses(const WalkedFolder& folder) const {
+    return std::any_of(m_folders.begin(), m_folders.end(),
+                       [&](const Folder& outer) { return outer.opened->isSameFolder(folder); });
 }
 
 bool FileWalker::next(ScanItem& item) {
@@ -117,11 +86,10 @@ bool FileWalker::next(ScanItem& item) {
                 return false;
             }
             const std::string& operand = m_operands[m_nextOperand++];
-            std::error_code error;
             // An operand that is a link to a folder is followed even without -L, as the user
             // named it.
-            if (m_recursive && operand != "-" && fs::is_directory(systemPath(operand), error)) {
-                if (enterFolder(operand, item)) {
+            if (m_recursive && operand != "-" && IsFolder(operand)) {
+                if (enterFolder(operand, WalkedFolder::Open(operand), item)) {
                     return true;
                 }
                 continue;
@@ -133,46 +101,54 @@ bool FileWalker::next(ScanItem& item) {
             m_folders.pop_back();
             continue;
         }
-        const Entry& entry = folder.entries[folder.next++];
-        const std::string path = JoinPath(folder.path, entry.name);
-        fs::file_type type = entry.type;
-        if (type == fs::file_type::symlink) {
+        const FolderEntry& entry = folder.entries[folder.next++];
+        const std::shared_ptr<const WalkedFolder> opened = folder.opened;
+        const std::string name = entry.name;
+        const std::string path = JoinPath(folder.path, name);
+        EntryKind kind = entry.kind;
+        if (kind == EntryKind::Unknown) {
+            // A file system that gives no kinds in its listing, or one the listing could not
+            // look up (a folder that may be listed but not entered).
+            const EntryLookup lookup = opened->kindOf(name, false);
+            if (lookup.failure) {
+                reportItem(path, failureReport(path, *lookup.failure), item);
+                return true;
+            }
+            kind = lookup.kind;
+        }
+        const bool isLink = kind == EntryKind::Link;
+        if (isLink) {
             if (!m_followLinks) {
                 continue;
             }
-            std::error_code error;
-            type = fs::status(systemPath(path), error).type();
-            if (error) {
+            const EntryLookup lookup = opened->kindOf(name, true);
+            if (lookup.failure) {
                 // A link to nothing, or a chain of links without end.
-                item = ScanItem{};
-                item.shownName = path;
-                item.report = failureReport(path, error);
+                reportItem(path, failureReport(path, *lookup.failure), item);
                 return true;
             }
-            if (type == fs::file_type::directory && encloses(path)) {
-                item = ScanItem{};
-                item.shownName = path;
-                item.report = path + ": symbolic link loop, not followed";
-                return true;
-            }
-        } else if (type == fs::file_type::unknown) {
-            // A file system that does not give types in its listing.
-            std::error_code error;
-            type = fs::symlink_status(systemPath(path), error).type();
-            if (type == fs::file_type::symlink) {
-                --folder.next;
-                folder.entries[folder.next].type = type;
-                continue;
-            }
+            kind = lookup.kind;
         }
-        if (type == fs::file_type::directory) {
-            if (enterFolder(path, item)) {
+        if (kind == EntryKind::Folder) {
+            OpenedFolder child = opened->openChild(name, isLink);
+            if (isLink && child.folder && encloses(*child.folder)) {
+                reportItem(path, path + ": symbolic link loop, not followed", item);
+                return true;
+            }
+            if (enterFolder(path, std::move(child), item)) {
                 return true;
             }
             continue;
         }
-        if (type == fs::file_type::regular) {
-            return fileItem(path, true, item);
+        if (kind == EntryKind::Regular) {
+            item = ScanItem{};
+            item.path = path;
+            item.shownName = path;
+            item.folder = opened;
+            item.name = name;
+            item.withPrefix = true;
+            item.size = m_wantSizes ? opened->sizeOf(name) : 0;
+            return true;
         }
         // Devices, FIFOs and sockets are never opened: a read could block or have effects.
     }

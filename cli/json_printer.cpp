@@ -113,9 +113,11 @@ void WriteJsonEnd(OutputBuffer& out, const std::string& path, std::uint64_t hits
 }
 
 void WriteJsonSummary(OutputBuffer& out, const JsonTotals& totals) {
-    out.append("{\"type\":\"summary\",\"data\":{\"files\":" + number(totals.files) +
-               ",\"files_with_hits\":" + number(totals.filesWithHits) + ",\"files_failed\":" +
-               number(totals.filesFailed) + ",\"hits\":" + number(totals.hits) +
+    out.append("{\"type\":\"summary\",\"data\":{\"files\":" +
+               number(totals.filesSearched + totals.filesFailed) + ",\"files_searched\":" +
+               number(totals.filesSearched) + ",\"files_failed\":" + number(totals.filesFailed) +
+               ",\"files_with_hits\":" + number(totals.filesWithHits) +
+               ",\"hits\":" + number(totals.hits) +
                ",\"bytes_searched\":" + number(totals.bytesSearched) + "}}\n");
 }
 

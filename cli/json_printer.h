@@ -13,8 +13,10 @@ namespace tamrack::cli {
 //   {"type":"begin","data":{"path":{"text":"a.nes"}}}
 //   {"type":"match","data":{"path":{"text":"a.nes"},"offset":1,"bytes":"132435"}}
 //   {"type":"end","data":{"path":{"text":"a.nes"},"hits":1,"bytes_searched":8}}
-//   {"type":"summary","data":{"files":1,"files_with_hits":1,"files_failed":0,"hits":1,
-//    "bytes_searched":8}}
+//   {"type":"summary","data":{"files":1,"files_searched":1,"files_failed":0,"files_with_hits":1,
+//    "hits":1,"bytes_searched":8}}
+// The summary's files add up: every item of the run is either searched to its end or failed
+// (one report on the error stream each), and "files" is the two together.
 // A name that is not valid UTF-8 cannot be a JSON string, so it is given as
 // {"bytes":"<base64 of the name>"} instead of {"text":...}.
 
@@ -42,9 +44,9 @@ void WriteJsonEnd(OutputBuffer& out, const std::string& path, std::uint64_t hits
                   std::uint64_t bytesSearched);
 
 struct JsonTotals {
-    std::uint64_t files = 0;
-    std::uint64_t filesWithHits = 0;
-    std::uint64_t filesFailed = 0;
+    std::uint64_t filesSearched = 0; // read to their end without a failure
+    std::uint64_t filesFailed = 0;   // each failure reported, of a file or of the walk
+    std::uint64_t filesWithHits = 0; // of either kind: a failed file may have had hits first
     std::uint64_t hits = 0;
     std::uint64_t bytesSearched = 0;
 };

@@ -3,8 +3,16 @@
 #include "output_buffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
 
 namespace tamrack::cli {
 
@@ -14,6 +22,58 @@ constexpr auto FirstDraw = std::chrono::seconds(1);
 constexpr auto Redraw = std::chrono::milliseconds(250);
 // Back to the start of the line, and clear it to its end.
 constexpr const char* EraseLine = "\r\x1b[K";
+constexpr std::size_t EraseLineSize = 4;
+
+// Whether the line shows, and on which stream: one line for the process, as it has one terminal.
+// An interrupt (Ctrl+C) reads them to erase the line before the program ends, so they are
+// lock-free atomics, which a signal handler may read.
+std::atomic<int> g_lineFd{-1};
+std::atomic<bool> g_lineShown{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+#ifdef _WIN32
+BOOL WINAPI eraseOnInterrupt(DWORD) {
+    if (g_lineShown.load()) {
+        (void)WriteOutput(g_lineFd.load(), EraseLine);
+    }
+    return FALSE; // the next handler, the system's own, ends the program
+}
+
+void watchInterrupts(bool on) {
+    SetConsoleCtrlHandler(eraseOnInterrupt, on ? TRUE : FALSE);
+}
+#else
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGQUIT};
+struct sigaction g_savedActions[std::size(EndingSignals)];
+
+extern "C" void eraseOnInterrupt(int signal) {
+    if (g_lineShown.load()) {
+        (void)!::write(g_lineFd.load(), EraseLine, EraseLineSize);
+    }
+    // Raised again with the default action, the signal ends the program once this handler
+    // returns, as if it had never been caught.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void watchInterrupts(bool on) {
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        if (!on) {
+            ::sigaction(EndingSignals[i], &g_savedActions[i], nullptr);
+            continue;
+        }
+        ::sigaction(EndingSignals[i], nullptr, &g_savedActions[i]);
+        // A signal the shell had us ignore (a background job) stays ignored.
+        if (g_savedActions[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = eraseOnInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(EndingSignals[i], &action, nullptr);
+    }
+}
+#endif
 
 std::string size(double bytes) {
     static const char* const Units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB"};
@@ -54,15 +114,19 @@ ErrorStream::~ErrorStream() {
 void ErrorStream::report(const std::string& message) {
     const std::lock_guard lock(m_mutex);
     std::string text = "tamrack-scan: " + message + "\n";
-    if (m_lineShown) {
+    if (g_lineShown) {
         text.insert(0, EraseLine);
-        m_lineShown = false;
+        g_lineShown = false;
     }
     // Nothing more can be done when the error stream itself fails.
     (void)WriteOutput(m_fd, text);
 }
 
 void ErrorStream::startProgress(const ProgressCounters& counters, bool withFiles) {
+    // An interrupt must not leave the line on the terminal either: the shell's prompt would
+    // follow it.
+    g_lineFd = m_fd;
+    watchInterrupts(true);
     m_thread = std::thread([this, &counters, withFiles] { drawLoop(counters, withFiles); });
 }
 
@@ -76,10 +140,11 @@ void ErrorStream::stopProgress() {
     }
     m_wake.notify_all();
     m_thread.join();
-    if (m_lineShown) {
+    if (g_lineShown) {
         (void)WriteOutput(m_fd, EraseLine);
-        m_lineShown = false;
+        g_lineShown = false;
     }
+    watchInterrupts(false);
 }
 
 void ErrorStream::drawLoop(const ProgressCounters& counters, bool withFiles) {
@@ -96,7 +161,7 @@ void ErrorStream::drawLoop(const ProgressCounters& counters, bool withFiles) {
             counters.filesDone.load(std::memory_order_relaxed),
             counters.filesFound.load(std::memory_order_relaxed), elapsed.count(), withFiles);
         (void)WriteOutput(m_fd, EraseLine + line);
-        m_lineShown = true;
+        g_lineShown = true;
         m_wake.wait_for(lock, Redraw, [this] { return m_stop; });
     }
 }

@@ -39,7 +39,8 @@ public:
     // Draws the progress line from `counters` a few times a second, from about a second after
     // this call until stopProgress(), on a thread of its own.
     void startProgress(const ProgressCounters& counters, bool withFiles);
-    // Stops the redraws and erases the line.
+    // Stops the redraws and erases the line. Until then an interrupt, a termination or a quit
+    // signal erases the line too before it ends the program as it would have.
     void stopProgress();
 
 private:
@@ -49,7 +50,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    bool m_lineShown = false;
     std::thread m_thread;
 };
 

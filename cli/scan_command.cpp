@@ -50,6 +50,8 @@ constexpr const char* UsageText =
     "  -C, --context N      after the match lines, the bytes from N before each run to N\n"
     "                       after it as hexdump rows; groups are separated by \"--\"\n"
     "  -A, --after-context N, -B, --before-context N   the same, after or before the runs\n"
+    "                       (beside match lines only: not with --count, -l,\n"
+    "                       --files-without-match or --json)\n"
     "  --color[=WHEN]       highlight the runs' bytes in the hexdump rows: auto (on a\n"
     "                       terminal; the default), always or never\n"
     "  --json               JSON Lines: begin, match and end objects per file, a summary\n"

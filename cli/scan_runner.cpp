@@ -27,11 +27,13 @@ void addOutcome(RunTotals& totals, const FileOutcome& outcome, OutputMode mode) 
         outcome.hitCount == 0) {
         totals.anyListed = true;
     }
-    if (outcome.searched) {
-        ++totals.json.files;
+    // Each outcome counts once, as searched or as failed, so the summary's counts add up.
+    if (outcome.failed) {
+        ++totals.json.filesFailed;
+    } else if (outcome.searched) {
+        ++totals.json.filesSearched;
     }
     totals.json.filesWithHits += outcome.hitCount > 0 ? 1 : 0;
-    totals.json.filesFailed += outcome.failed ? 1 : 0;
     totals.json.hits += outcome.hitCount;
     totals.json.bytesSearched += outcome.bytesSearched;
 }

@@ -230,14 +230,16 @@ void frm::searchFile(const NibblePattern& pattern) {
     if (std::thread::hardware_concurrency() > 1) {
         file.setReadAheadThread(&readAhead);
     }
-    if (file.length() == 0) {
+    if (file.isEmpty()) {
         file.close();
         if (AskYesNo(this, QStringLiteral("File not found, or zero byte file.\rDelete it?"))) {
             SearchedFile::DeleteEmptyFile(path);
         }
         return;
     }
-    if (file.length() < pattern.size()) {
+    // A file that reports length 0 and still holds bytes (/proc) has its length only once it
+    // has been read to its end: the scan itself then finds whatever it holds.
+    if (file.length() != 0 && file.length() < pattern.size()) {
         ShowMessage(this, QStringLiteral("File is too small!"));
         file.close();
         return;

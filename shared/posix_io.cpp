@@ -71,17 +71,25 @@ std::optional<Failure> FileDescriptor::close() noexcept {
     return std::nullopt;
 }
 
-OpenedFile OpenRegularFileForReading(const std::string& path) {
+OpenedFile OpenRegularFileForReading(const std::string& path, int folderFd) {
     OpenedFile opened;
     opened.failure = CheckPathName(path);
     if (opened.failure) {
         return opened;
     }
     // O_NONBLOCK keeps a FIFO without a writer from hanging us before the type check below.
-    opened.descriptor =
-        FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    opened.descriptor = FileDescriptor(
+        ::openat(folderFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!opened.descriptor.isOpen()) {
-        opened.failure = FailureFromErrno(errno);
+        const int openErrno = errno;
+        struct stat info {};
+        // A socket cannot be opened at all (ENXIO), nor can a device without its driver: they
+        // are refused as what they are, as a FIFO or a working device is below.
+        const bool special = (openErrno == ENXIO || openErrno == ENODEV) &&
+                             ::fstatat(folderFd, path.c_str(), &info, 0) == 0 &&
+                             !S_ISREG(info.st_mode);
+        opened.failure =
+            special ? MakeFailure(FailureNumber::PathFileAccessError) : FailureFromErrno(openErrno);
         return opened;
     }
     const int fd = opened.descriptor.get();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +55,10 @@ struct OpenedFile {
 // Opens a file for reading only. Only a regular file opens: a folder, device, FIFO or socket
 // fails with 75 (a device or FIFO reports length 0 and must never be taken for an empty file), a
 // missing file with 53, an empty name or one holding a NUL with 52. Opening never blocks, not
-// even on a FIFO without a writer, and the descriptor comes back in blocking mode.
-OpenedFile OpenRegularFileForReading(const std::string& path);
+// even on a FIFO without a writer, and the descriptor comes back in blocking mode. A relative
+// `path` is taken from the open folder `folderFd` (openat): a walk through a deep tree reaches
+// files whose whole path is longer than the system takes.
+OpenedFile OpenRegularFileForReading(const std::string& path, int folderFd = AT_FDCWD);
 
 // Opens `path` for writing, made when missing (mode 0666 less the umask) and emptied when not.
 // A symbolic link in its place is a failure, never followed.

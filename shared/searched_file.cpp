@@ -59,6 +59,10 @@ std::size_t SearchedFile::advance(std::size_t got) {
 
 std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
     if (m_stream) {
+        if (m_firstByte) {
+            into[0] = *std::exchange(m_firstByte, std::nullopt);
+            return 1 + (maxBytes > 1 ? readStream(into + 1, maxBytes - 1) : 0);
+        }
         return readStream(into, maxBytes);
     }
     if (m_ahead.inFlight) {
@@ -130,6 +134,17 @@ std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_
     return done;
 }
 
+void SearchedFile::readOnWhenLengthIsZero() {
+    if (m_length != 0) {
+        return;
+    }
+    std::uint8_t first = 0;
+    if (readStream(&first, 1) == 1) {
+        m_stream = true;
+        m_firstByte = first;
+    }
+}
+
 void SearchedFile::close() noexcept {
     // The read in flight uses the descriptor and writes into the caller's buffer.
     dropReadAhead();
@@ -145,6 +160,7 @@ void SearchedFile::close() noexcept {
     m_dataEnd = 0;
     m_mayHaveHoles = true;
     m_identity.reset();
+    m_firstByte.reset();
 }
 
 ReadAheadThread::~ReadAheadThread() {

@@ -80,7 +80,9 @@ public:
     // however long that turns out to be. The descriptor is not closed.
     void openStream(int fd);
     bool isOpen() const { return m_fd >= 0; }
-    // The length of a named file when it was opened.
+    // The length of a named file when it was opened. A file that reports 0 and still holds bytes
+    // (those of /proc and /sys are made as they are read) is read to its end as from a stream:
+    // its length stays 0, and isEmpty() tells it from a file that holds nothing.
     std::uint64_t length() const { return m_length; }
     // The identity of the regular file open as `fd`; none for anything else (a terminal, a
     // pipe, a device), which is never a searched file.
@@ -89,6 +91,9 @@ public:
     // this very file: the command line must not read the file it writes its output to.
     bool isSameFileAs(const std::optional<FileIdentity>& output) const;
     bool isSameFileAs(int fd) const { return isSameFileAs(IdentityOf(fd)); }
+
+    // True when the named file holds no byte at all, not even one made as it is read.
+    bool isEmpty() const { return m_length == 0 && !m_stream; }
 
     // Lets the pieces of a named file be read one ahead on `thread` (null: read when asked).
     void setReadAheadThread(ReadAheadThread* thread) { m_readAheadThread = thread; }
@@ -121,6 +126,12 @@ public:
     using ReadFaultHook = std::function<int(std::uint64_t byteOffset)>;
     static void SetReadFaultHookForTesting(ReadFaultHook hook);
 
+#ifndef _WIN32
+    // Opens `name` in the open folder `folderFd` as open() opens a path: a walk through a deep
+    // tree holds its folders open, and a file's whole path may be longer than the system takes.
+    void openInFolder(int folderFd, const std::string& name);
+#endif
+
 private:
     // What differs between systems (searched_file_posix.cpp, searched_file_win.cpp): one read
     // of at most `byteCount` bytes at an offset, 0 at the file's end, a failure thrown.
@@ -152,6 +163,9 @@ private:
     };
     ReadAheadThread* m_readAheadThread = nullptr;
     Ahead m_ahead;
+    // For a named file of length 0 at open: reads one byte to tell a file that makes its bytes
+    // as it is read from an empty one, and reads the former on as a stream.
+    void readOnWhenLengthIsZero();
 
     int m_fd = -1;
     bool m_owned = false;
@@ -164,6 +178,8 @@ private:
     // it is too small to hold a hole. (Reading a hole all the same gives its zeros.)
     bool m_mayHaveHoles = true;
     std::optional<FileIdentity> m_identity; // of a named file, from its open
+    // The byte that readOnWhenLengthIsZero read, until read() gives it.
+    std::optional<std::uint8_t> m_firstByte;
 };
 
 } // namespace tamrack

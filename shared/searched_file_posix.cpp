@@ -37,8 +37,12 @@ std::uint64_t SearchedFile::LengthByName(const std::string& path) {
 }
 
 void SearchedFile::open(const std::string& path) {
+    openInFolder(AT_FDCWD, path);
+}
+
+void SearchedFile::openInFolder(int folderFd, const std::string& name) {
     close();
-    OpenedFile opened = OpenRegularFileForReading(path);
+    OpenedFile opened = OpenRegularFileForReading(name, folderFd);
     ThrowIfFailed(std::move(opened.failure));
     m_fd = opened.descriptor.release();
     m_owned = true;
@@ -57,6 +61,7 @@ void SearchedFile::open(const std::string& path) {
         (void)::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 #endif
+    readOnWhenLengthIsZero();
 }
 
 void SearchedFile::openStream(int fd) {

@@ -126,6 +126,7 @@ void SearchedFile::open(const std::string& path) {
     close();
     m_fd = openRegularFile(path, m_length);
     m_owned = true;
+    readOnWhenLengthIsZero();
 }
 
 void SearchedFile::openStream(int fd) {

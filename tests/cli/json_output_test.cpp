@@ -3,10 +3,16 @@
 #include "cli_test_support.h"
 
 #include "cli/json_printer.h"
+#include "shared/searched_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,7 +64,8 @@ TEST(JsonOutput, GivesBeginMatchEndPerFileAndASummary) {
     EXPECT_EQ(objects[7]["data"]["path"]["text"], none);
     EXPECT_EQ(objects[8]["data"]["hits"], 0);
     EXPECT_EQ(objects[9]["type"], "summary");
-    EXPECT_EQ(objects[9]["data"], (nlohmann::json{{"files", 3},
+    EXPECT_EQ(objects[9]["data"], (nlohmann::json{{"files", 4},
+                                                  {"files_searched", 3},
                                                   {"files_with_hits", 2},
                                                   {"files_failed", 1},
                                                   {"hits", 3},
@@ -72,6 +79,84 @@ TEST(JsonOutput, NamesStandardInputAndGivesOffsetsAsIntegers) {
     EXPECT_EQ(objects[0]["data"]["path"]["text"], "(standard input)");
     EXPECT_TRUE(objects[1]["data"]["offset"].is_number_unsigned());
 }
+
+struct SummaryCase {
+    const char* name;
+    // The arguments after --json: options, the digits 1, files made in the fixture folder.
+    std::function<std::vector<std::string>(const TempFolder&)> arguments;
+    std::uint64_t searched;
+    std::uint64_t failed;
+    // Reads fail after the first piece, as when a file shrinks or a disk fails under the scan.
+    bool failPartWay = false;
+};
+
+void PrintTo(const SummaryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class JsonSummaryTest : public ::testing::TestWithParam<SummaryCase> {
+protected:
+    void TearDown() override { SearchedFile::SetReadFaultHookForTesting(nullptr); }
+};
+
+// A program totals the summary without knowing how each file went: every file counts once, as
+// searched to its end or as failed, and each failed one has its message on the error stream.
+TEST_P(JsonSummaryTest, CountsEveryFileOnceAsSearchedOrFailed) {
+    const SummaryCase& row = GetParam();
+    const TempFolder folder;
+    if (row.failPartWay) {
+        SearchedFile::SetReadFaultHookForTesting(
+            [](std::uint64_t byteOffset) { return byteOffset > 0 ? EIO : 0; });
+    }
+    std::vector<std::string> arguments{"--json", "--chunk-size=4"};
+    for (const std::string& argument : row.arguments(folder)) {
+        arguments.push_back(argument);
+    }
+    const auto result = runCommand(arguments);
+    const auto objects = parseLines(result.out);
+    ASSERT_FALSE(objects.empty());
+    const nlohmann::json& summary = objects.back()["data"];
+    EXPECT_EQ(summary["files_searched"], row.searched) << result.out;
+    EXPECT_EQ(summary["files_failed"], row.failed) << result.out;
+    EXPECT_EQ(summary["files"], row.searched + row.failed) << result.out;
+    EXPECT_EQ(static_cast<std::uint64_t>(std::count(result.err.begin(), result.err.end(), '\n')),
+              row.failed)
+        << result.err;
+}
+
+std::string ones(const TempFolder& folder, const std::string& name) {
+    return folder.write(name, hexBytes("01 00 01 00 01 00 01 00 01"));
+}
+
+const SummaryCase SummaryCases[] = {
+    {"all_searched",
+     [](const TempFolder& f) {
+         return std::vector<std::string>{"1", ones(f, "a"), ones(f, "b")};
+     },
+     2, 0},
+    {"missing_file",
+     [](const TempFolder& f) {
+         return std::vector<std::string>{"1", ones(f, "a"), f.path() + "/missing"};
+     },
+     1, 1},
+    {"fails_part_way",
+     [](const TempFolder& f) {
+         return std::vector<std::string>{"1", ones(f, "a")};
+     },
+     0, 1, true},
+    {"walk_reports_a_loop_and_a_dangling_link",
+     [](const TempFolder& f) {
+         std::filesystem::create_directory(f.path() + "/tree");
+         ones(f, "tree/a");
+         std::filesystem::create_symlink(".", f.path() + "/tree/loop");
+         std::filesystem::create_symlink("missing", f.path() + "/tree/dangling");
+         return std::vector<std::string>{"-rL", "1", f.path() + "/tree"};
+     },
+     1, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, JsonSummaryTest, ::testing::ValuesIn(SummaryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Base64Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <string>
@@ -51,9 +52,14 @@ const LineCase LineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ProgressLineTest, ::testing::ValuesIn(LineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TerminalRun {
+    std::string received; // what the terminal received
+    int waitStatus = 0;
+};
+
 // Runs the program with its error stream on a terminal and its input a pipe held open for a
-// while, and returns what the terminal received.
-std::string terminalErrors(const std::vector<std::string>& options) {
+// while; with `interrupt`, the program is sent that signal once the line shows, as Ctrl+C does.
+TerminalRun terminalErrors(const std::vector<std::string>& options, int interrupt = 0) {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
         throw std::runtime_error("no terminal");
@@ -87,8 +93,13 @@ std::string terminalErrors(const std::vector<std::string>& options) {
     }
     // Input keeps coming for well over the second after which the line appears.
     const std::string piece(4096, '\0');
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    while (std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(2500)) {
+        if (interrupt != 0 &&
+            std::chrono::steady_clock::now() > start + std::chrono::milliseconds(1700)) {
+            ::kill(child, interrupt);
+            break;
+        }
         if (::write(input[1], piece.data(), piece.size()) < 0) {
             break;
         }
@@ -113,15 +124,27 @@ std::string terminalErrors(const std::vector<std::string>& options) {
         received.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(terminal);
-    return received;
+    return {received, status};
 }
 
 TEST(ProgressDisplay, ShowsOnATerminalAndIsErasedAtTheEnd) {
-    const std::string shown = terminalErrors({});
+    const std::string shown = terminalErrors({}).received;
     EXPECT_NE(shown.find("\r\x1b[Ktamrack-scan: "), std::string::npos) << shown;
     EXPECT_NE(shown.find("/s"), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;
-    EXPECT_EQ(terminalErrors({"--no-progress"}), "");
+    EXPECT_EQ(terminalErrors({"--no-progress"}).received, "");
+}
+
+// Ctrl+C (or a kill) during the search erases the line too, and the program still ends by the
+// signal, so the shell knows it was interrupted.
+TEST(ProgressDisplay, IsErasedWhenTheSearchIsInterrupted) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const TerminalRun run = terminalErrors({}, signal);
+        EXPECT_NE(run.received.find("\r\x1b[Ktamrack-scan: "), std::string::npos) << run.received;
+        EXPECT_TRUE(run.received.ends_with("\r\x1b[K")) << signal << ": " << run.received;
+        EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == signal)
+            << signal << ": " << run.waitStatus;
+    }
 }
 
 } // namespace

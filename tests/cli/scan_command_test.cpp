@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <ostream>
 #include <random>
@@ -141,8 +142,8 @@ TEST(ScanCommand, SearchesTheRemainingFilesAfterAFailure) {
     EXPECT_EQ(result.out, first + ":0-  1111\n" + first + ":1-  1111\n" + last + ":1-  1111\n");
     EXPECT_EQ(result.err, "tamrack-scan: " + missing + ": Error 53- File not found\n" +
                               "tamrack-scan: " + folder.path() +
-                              ": Error 75- Path/File access error\n" + "tamrack-scan: " + fifo +
-                              ": Error 75- Path/File access error\n" +
+                              ": is a folder (use -r to search inside it)\n" +
+                              "tamrack-scan: " + fifo + ": Error 75- Path/File access error\n" +
                               "tamrack-scan: : Error 52- Bad file name or number\n");
     EXPECT_EQ(result.status, 2);
 }
@@ -260,6 +261,23 @@ TEST(ScanCommand, CountsHitsPerFile) {
     EXPECT_EQ(several.err, "tamrack-scan: " + missing + ": Error 53- File not found\n");
     EXPECT_EQ(several.status, 2);
     EXPECT_EQ(runCommand({"--count", "11", b}).status, 1);
+}
+
+// The files of /proc report length 0 and still hold bytes: they are searched, not taken as
+// empty.
+TEST(ScanCommand, SearchesAFileThatReportsLengthZeroButHoldsBytes) {
+    const char* const made = "/proc/version"; // the same text at every read
+    const std::string bytes = testing::readWholeFile(made);
+    if (bytes.empty()) {
+        GTEST_SKIP() << "no " << made;
+    }
+    const auto zeros = static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char byte) { return (byte & 0x0F) == 0; }));
+    ASSERT_GT(zeros, 0u);
+    const auto result = runCommand({"--count", "0", made});
+    EXPECT_EQ(result.out, std::to_string(zeros) + "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST(ScanCommand, ReadsStandardInputForDash) {

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -138,10 +141,10 @@ TEST_F(FolderTree, FollowsLinksAndReportsTheLoopOnce) {
     EXPECT_EQ(result.status, 2);
 }
 
-TEST_F(FolderTree, WithoutRecursionAFolderIsAnErrorAsBefore) {
+TEST_F(FolderTree, WithoutRecursionAFolderIsAnErrorThatSaysWhatToDo) {
     const auto result = runCommand({"345", root, root + "/a.bin"});
     EXPECT_EQ(result.out, line("a.bin"));
-    EXPECT_EQ(result.err, "tamrack-scan: " + root + ": Error 75- Path/File access error\n");
+    EXPECT_EQ(result.err, "tamrack-scan: " + root + ": is a folder (use -r to search inside it)\n");
     EXPECT_EQ(result.status, 2);
 }
 
@@ -177,6 +180,101 @@ TEST_F(FolderTree, ListsFileNames) {
     EXPECT_EQ(runCommand({"-0", "--count", "345", root + "/a.bin", root + "/deep/none.bin"}).out,
               root + "/a.bin" + std::string(1, '\0') + "1\n" + root + "/deep/none.bin" +
                   std::string(1, '\0') + "0\n");
+}
+
+// A folder that may be listed but not entered (read without search permission): its names are
+// known, but no file or folder in it can be opened or looked up. Each is reported in its turn,
+// none is left out without a word.
+TEST(TreeWalk, ReportsEachEntryOfAFolderThatCanBeListedButNotEntered) {
+    const TempFolder folder;
+    const std::string root = folder.path() + "/tree";
+    fs::create_directories(root + "/shut/sub");
+    for (const char* name : {"a.bin", "shut/inner.bin", "shut/sub/deeper.bin", "z.bin"}) {
+        folder.write("tree/" + std::string(name), std::string(1, '\0') + Hit);
+    }
+    fs::permissions(folder.path(), fs::perms(0755));
+    ASSERT_EQ(::chmod((root + "/shut").c_str(), 0644), 0);
+    const std::string expectedErr =
+        "tamrack-scan: " + root + "/shut/inner.bin: Error 70- Permission denied\n" +
+        "tamrack-scan: " + root + "/shut/sub: Error 70- Permission denied\n";
+    for (const char* jobs : {"1", "3"}) {
+        const auto result = runProgramAsUser(Nobody, {"-r", "-j", jobs, "345", root});
+        EXPECT_EQ(result.out, root + "/a.bin:1-  132435\n" + root + "/z.bin:1-  132435\n");
+        EXPECT_EQ(result.err, expectedErr) << "-j " << jobs;
+        EXPECT_EQ(result.status, 2);
+    }
+    ::chmod((root + "/shut").c_str(), 0755);
+}
+
+// Nested folders with names of 200 bytes, 30 deep: the deeper files' whole paths are longer
+// than the system opens by, and the walk must still reach every one of them.
+class DeepTree {
+public:
+    static constexpr int Depth = 30;
+
+    explicit DeepTree(const std::string& top) {
+        fs::create_directory(top);
+        m_levels.push_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int level = 0; level < Depth; ++level) {
+            const int at = m_levels.back();
+            writeHit(at);
+            if (::mkdirat(at, name().c_str(), 0755) != 0) {
+                throw std::runtime_error("mkdirat failed");
+            }
+            m_levels.push_back(::openat(at, name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    // Removed from the bottom up through the open folders: no path is short enough to name the
+    // deep ones.
+    ~DeepTree() {
+        for (std::size_t level = m_levels.size() - 1; level > 0; --level) {
+            ::unlinkat(m_levels[level - 1], "f.bin", 0);
+            ::close(m_levels[level]);
+            ::unlinkat(m_levels[level - 1], name().c_str(), AT_REMOVEDIR);
+        }
+        ::close(m_levels.front());
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    static std::string name() { return std::string(200, 'x'); }
+
+private:
+    static void writeHit(int folderFd) {
+        const int fd = ::openat(folderFd, "f.bin", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const std::string bytes = std::string(1, '\0') + Hit;
+        const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) ==
+                                            static_cast<ssize_t>(bytes.size());
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!written) {
+            throw std::runtime_error("cannot write f.bin");
+        }
+    }
+
+    std::vector<int> m_levels;
+};
+
+TEST(TreeWalk, SearchesATreeDeeperThanThePathLimit) {
+    const TempFolder folder;
+    const std::string root = folder.path() + "/deep";
+    const DeepTree tree(root);
+    // "f.bin" sorts before the subfolder's name, so each level's file comes before the deeper
+    // ones.
+    std::string expected;
+    std::string path = root;
+    for (int level = 0; level < DeepTree::Depth; ++level) {
+        expected += path + "/f.bin:1\n";
+        path += "/" + DeepTree::name();
+    }
+    ASSERT_GT(path.size(), std::size_t{PATH_MAX});
+    for (const char* jobs : {"1", "3"}) {
+        const auto result = runCommand({"-r", "--count", "-j", jobs, "345", root});
+        EXPECT_TRUE(sameOutput(result.out, expected)) << "-j " << jobs;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+    }
 }
 
 // A few hundred files in nested folders with many hits, some failures among them, and one

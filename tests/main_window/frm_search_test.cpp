@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -166,6 +167,24 @@ private slots:
         QCOMPARE(boxes.seen[0].title, QStringLiteral("Tamrack"));
         QCOMPARE(QFile::exists(path), !deleted);
         QVERIFY(listLines(window()).isEmpty());
+        verifyIdle();
+    }
+
+    // The files of /proc report length 0 and still hold bytes: they are searched as any other
+    // file is, and never called empty nor offered for deletion.
+    void aFileOfLengthZeroThatHoldsBytesIsSearched() {
+        QFile made(QStringLiteral("/proc/version")); // the same text at every read
+        if (!made.open(QIODevice::ReadOnly)) {
+            QSKIP("no /proc/version");
+        }
+        const QByteArray bytes = made.readAll();
+        const auto zeros =
+            std::count_if(bytes.begin(), bytes.end(), [](char byte) { return (byte & 0x0F) == 0; });
+        QVERIFY(zeros > 0);
+        ModalAnswerer boxes;
+        search(made.fileName(), "0");
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(listLines(window()).size(), zeros);
         verifyIdle();
     }
 

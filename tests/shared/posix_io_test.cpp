@@ -19,7 +19,9 @@
 #include <ostream>
 #include <pthread.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +49,20 @@ std::string writeFile(const fs::path& path, const std::string& bytes) {
 
 std::string makeFifo(const fs::path& path) {
     return ::mkfifo(path.c_str(), 0600) == 0 ? path.string() : std::string("mkfifo failed");
+}
+
+// A Unix socket's file stays when the socket that made it is closed.
+std::string makeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return bound ? path.string() : std::string("bind failed");
 }
 
 class OpenForReadingTest : public ::testing::TestWithParam<OpenCase> {
@@ -96,6 +112,8 @@ const OpenCase OpenCases[] = {
      },
      75},
     {"device", [](const fs::path&) { return std::string("/dev/null"); }, 75},
+    // The system refuses to open a socket at all, with the errno of a missing device.
+    {"socket", [](const fs::path& d) { return makeSocket(d / "socket"); }, 75},
     {"missing", [](const fs::path& d) { return (d / "missing").string(); }, 53},
     {"a_file_taken_for_a_folder",
      [](const fs::path& d) { return writeFile(d / "plain", "x") + "/inner"; }, 76},

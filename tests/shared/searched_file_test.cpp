@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #ifndef _WIN32
@@ -274,6 +275,32 @@ TEST_F(SearchedFileTest, AStreamIsReadToItsEnd) {
     writer.join();
     EXPECT_EQ(test_files::CloseFd(ends[0]), 0)
         << "a stream's descriptor belongs to whoever handed it over";
+}
+
+// Only a file that gives no byte is empty. The files of /proc report length 0 and make their
+// bytes as they are read: they are read to their end, in pieces of any size, as a stream is.
+TEST_F(SearchedFileTest, AFileOfLengthZeroIsEmptyOnlyWhenItGivesNoByte) {
+    SearchedFile empty;
+    empty.open(write("empty.bin", ""));
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(readToEnd(empty), "");
+#ifdef _WIN32
+    GTEST_SKIP() << "no file of length 0 holds bytes on Windows";
+#else
+    const char* const made = "/proc/version"; // the same text at every read
+    std::ifstream in(made, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    if (expected.empty()) {
+        GTEST_SKIP() << "no " << made;
+    }
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+        SearchedFile file;
+        file.open(made);
+        EXPECT_EQ(file.length(), 0u);
+        EXPECT_FALSE(file.isEmpty());
+        EXPECT_EQ(readToEnd(file, pieceSize), expected) << pieceSize;
+    }
+#endif
 }
 
 TEST_F(SearchedFileTest, KnowsWhenTheOutputIsTheFileItself) {
