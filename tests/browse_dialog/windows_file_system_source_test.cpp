@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 #include <windows.h>
 
 namespace tamrack {
@@ -59,7 +61,8 @@ protected:
         for (const wchar_t* name : {L"secret.bin", L"boot.ini"}) {
             SetFileAttributesW((m_dir / name).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
         }
-        fs::remove_all(m_dir);
+        std::error_code ignored; // a test that failed half-way may leave what it cannot remove
+        fs::remove_all(m_dir, ignored);
     }
     QString folder() const { return folderOf(m_dir); }
 
@@ -79,17 +82,23 @@ TEST_F(WindowsFileSystemSourceTest, ListsFilesAndFoldersSortedWithoutRegardToCas
 }
 
 TEST_F(WindowsFileSystemSourceTest, ListsAFolderDeeperThanThePlainPathLimit) {
-    std::wstring wide = L"\\\\?\\" + m_dir.wstring();
-    while (wide.size() < MAX_PATH + 40) {
-        wide += L"\\" + std::wstring(40, L'd');
-        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr)) << GetLastError();
+    std::vector<std::wstring> chain{L"\\\\?\\" + m_dir.wstring()};
+    while (chain.back().size() < MAX_PATH + 40) {
+        chain.push_back(chain.back() + L"\\" + std::wstring(40, L'd'));
+        ASSERT_TRUE(CreateDirectoryW(chain.back().c_str(), nullptr)) << GetLastError();
     }
-    makeFile(wide + L"\\deep.nes");
-    const QString path = FolderFromWindowsPath(QString::fromStdWString(wide));
+    const std::wstring file = chain.back() + L"\\deep.nes";
+    makeFile(file);
+    const QString path = FolderFromWindowsPath(QString::fromStdWString(chain.back()));
     ASSERT_GT(path.size(), MAX_PATH);
     const ListingResult files = m_source.listFolder(path, EntryKind::Files);
-    ASSERT_FALSE(files.failure) << files.failure->text;
+    EXPECT_FALSE(files.failure) << files.failure->text;
     EXPECT_EQ(text(files.names.join(u'|')), "deep.nes");
+    // Removed by the long names: the library's removal takes the plain ones only.
+    EXPECT_TRUE(DeleteFileW(file.c_str())) << GetLastError();
+    for (std::size_t folder = chain.size() - 1; folder > 0; --folder) {
+        EXPECT_TRUE(RemoveDirectoryW(chain[folder].c_str())) << GetLastError();
+    }
 }
 
 TEST_F(WindowsFileSystemSourceTest, AnEmptyFolderListsNothingAndIsNoFailure) {
