@@ -4,10 +4,13 @@
 
 namespace tamrack {
 
-// How the drive box's current entry names a drive, which differs between systems:
-// - Windows: the drive letter is the entry's first character, and "C" opens as "C:".
-// - POSIX: there are no letters; the entry is the volume's root path, which stands for the
-//   letter in messages ("Drive /media/usb: not ready!") and is the designation itself.
+// How the drive box's current entry names a drive:
+// - a drive letter (Windows): the entry's first character is the letter ("c: [SYSTEM]"), and
+//   the letter c opens as "c:";
+// - a volume's root path (POSIX, which has no letters): the whole entry stands for the letter in
+//   messages ("Drive /media/usb: not ready!") and is the designation itself.
+// A root path starts with "/", so the two never meet, and both are read the same on every
+// system: a test on one sees what the other offers.
 
 // What stands for the drive letter in the entry `entry`.
 QString DriveLetterOf(const QString& entry);

@@ -17,6 +17,19 @@ bool isAncestorOrSelf(const QString& root, const QString& folder) {
            folder.at(root.size()) == QLatin1Char('/');
 }
 
+// "//server/share" for a folder on a Windows share that no drive letter is connected to (a program
+// started from a share has its current folder there); "/" for anything else.
+QString shareRootOf(const QString& folder) {
+    if (folder.startsWith(QLatin1String("//"))) {
+        const qsizetype serverEnd = folder.indexOf(QLatin1Char('/'), 2);
+        if (serverEnd > 2 && serverEnd + 1 < folder.size()) {
+            const qsizetype shareEnd = folder.indexOf(QLatin1Char('/'), serverEnd + 1);
+            return shareEnd < 0 ? folder : folder.left(shareEnd);
+        }
+    }
+    return QStringLiteral("/");
+}
+
 } // namespace
 
 void SortNamesForListing(QStringList& names) {
@@ -41,7 +54,10 @@ QString VolumeRootOf(const QList<Volume>& volumes, const QString& folder) {
             best = root;
         }
     }
-    return best.isEmpty() ? QStringLiteral("/") : best;
+    if (best.isEmpty()) {
+        return shareRootOf(folder);
+    }
+    return best;
 }
 
 const Volume* FindVolume(const QList<Volume>& volumes, const QString& text) {

@@ -13,9 +13,10 @@ namespace tamrack {
 
 // A volume the drive box offers: the text its entry shows, the designation that opens it and
 // its root folder. On POSIX all three are the volume's root path ("/", "/media/usb"); on
-// Windows the entry is the drive ("C:\"), the designation its letter and ":", the root "C:/".
-// The rest is what the system's table of volumes says about it, read with the entry, so that
-// nothing has to ask the volume itself: a network volume whose server is gone would not answer.
+// Windows the entry is the drive letter with its label ("c: [SYSTEM]"), the designation the
+// letter and ":", the root "C:/" (see windows_drives.h). The rest is what the system's table of
+// volumes says about it, read with the entry, so that a network volume is never asked anything:
+// one whose server is gone would not answer.
 struct Volume {
     QString entry;
     QString designation;
@@ -47,8 +48,8 @@ public:
     virtual ~FileSystemSource() = default;
 
     // The volumes to offer, in the order to offer them, read anew from the system on each call
-    // without asking any volume for its details. The dialog reads them once per showing and once
-    // per drive change, and keeps them meanwhile.
+    // without asking a network volume anything (only a local drive is asked for its label). The
+    // dialog reads them once per showing and once per drive change, and keeps them meanwhile.
     virtual QList<Volume> volumes() const = 0;
 
     // The process's current folder, absolute. Reading it never changes it. It may no longer
@@ -66,7 +67,8 @@ public:
 };
 
 // The root of the volume holding `folder`: the longest root in `volumes` that is `folder` or one
-// of its ancestors, or "/" when none is (a folder on a volume that is not offered).
+// of its ancestors; when none is (a folder on a volume that is not offered), the share
+// "//server/share" for a folder on a Windows share, else "/".
 QString VolumeRootOf(const QList<Volume>& volumes, const QString& folder);
 
 // The volume in `volumes` whose designation is `text`, or null.

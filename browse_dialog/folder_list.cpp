@@ -114,7 +114,8 @@ std::optional<Failure> FolderList::setPath(const QString& folderOrDesignation) {
 
     QList<FolderRow> rows;
     const QString root = VolumeRootOf(m_volumes, folder);
-    rows.push_back(FolderRow{root, root, 0, true});
+    // The root is shown as the system writes it: "C:\" on Windows.
+    rows.push_back(FolderRow{QDir::toNativeSeparators(root), root, 0, true});
     const QStringList below = folder.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString chain = root;
     for (const QString& name : below) {

@@ -3,14 +3,16 @@
 
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
-#include "browse_dialog/posix_file_system_source.h"
+#include "browse_dialog/windows_drives.h"
 #include "browse_test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <unistd.h>
+#ifndef _WIN32
+#include "browse_dialog/posix_file_system_source.h"
+#endif
 
 namespace tamrack::testing {
 
@@ -119,7 +121,61 @@ private slots:
         QCOMPARE(messages().size(), 1);
     }
 
-    // The real file system: the process's current folder is deleted under it.
+    // Drives by letter, as Windows has them: the entry's first character is the drive letter,
+    // which opens the drive and names it in the message. Each row picks one drive after the
+    // dialog has opened on C:; a drive that fails leaves the lists on C:\Games.
+    void drivesByLetter_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("folders"); // the root as the system writes it, then the rest
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("chosen"); // the path OK gives for the first file
+        const QString c = QDir::toNativeSeparators(QStringLiteral("C:/"));
+        const QString d = QDir::toNativeSeparators(QStringLiteral("D:/"));
+        QTest::newRow("a-ready-drive-opens-at-its-root") << "d:"
+                                                         << "" << d + "|Music"
+                                                         << "top.bin" << d + "top.bin";
+        QTest::newRow("a-drive-without-a-medium-is-not-ready")
+            << "e:"
+            << "Drive e: not ready!" << c + "|Games"
+            << "zelda.nes" << QDir::toNativeSeparators(QStringLiteral("C:/Games/zelda.nes"));
+        QTest::newRow("a-network-drive-fails-with-its-own-text")
+            << "h: [\\\\nas\\games]"
+            << "Device I/O errorCode 57" << c + "|Games"
+            << "zelda.nes" << QDir::toNativeSeparators(QStringLiteral("C:/Games/zelda.nes"));
+    }
+    void drivesByLetter() {
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        QFETCH(QString, folders);
+        QFETCH(QString, files);
+        QFETCH(QString, chosen);
+        FakeFileSystemSource source({"C:/Games/zelda.nes", "D:/top.bin", "D:/Music/"},
+                                    QStringLiteral("C:/Games"));
+        source.addVolume(VolumeOf({u'C', DriveKind::Fixed, QStringLiteral("SYSTEM"), "NTFS", {}}));
+        source.addVolume(VolumeOf({u'D', DriveKind::Fixed, {}, "FAT32", {}}));
+        source.addVolume(VolumeOf({u'E', DriveKind::CdRom, {}, {}, {}}),
+                         MakeFailure(FailureNumber::DeviceUnavailable));
+        source.addVolume(
+            VolumeOf({u'H', DriveKind::Network, {}, {}, QStringLiteral("\\\\nas\\games")}),
+            MakeFailure(FailureNumber::DeviceIoError));
+        showDialog(source);
+        QCOMPARE(driveBox()->currentEntry(), QStringLiteral("c: [SYSTEM]"));
+        QCOMPARE(rowsOf(*dirList()), QDir::toNativeSeparators(QStringLiteral("C:/")) + "|Games");
+
+        pickDrive(entry);
+        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(driveBox()->currentEntry(), entry);
+        QCOMPARE(rowsOf(*dirList()), folders);
+        QCOMPARE(rowsOf(*fileList()), files);
+        clickRow(*fileList(), fileList()->model()->index(0, 0));
+        QTest::mouseClick(cmdOK(), Qt::LeftButton);
+        QCOMPARE(mdlBrowse::BrowsePath, chosen);
+    }
+
+#ifndef _WIN32
+    // The real file system: the process's current folder is deleted under it. Windows refuses
+    // to delete a folder that a process has as its current one.
     void theDeletedCurrentFolderOnDiskOpensTheRootOfItsVolume() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -141,6 +197,7 @@ private slots:
         QCOMPARE(fileList()->path(), root);
         QVERIFY(dirList()->listCount() > 1); // the root and what it holds
     }
+#endif
 };
 
 } // namespace tamrack::testing

@@ -6,8 +6,16 @@ namespace tamrack::testing {
 
 namespace {
 
+// A root: "/", or a drive's "C:/".
+bool isRoot(const QString& path) {
+    return path == QStringLiteral("/") || (path.size() == 3 && path.endsWith(QStringLiteral(":/")));
+}
+
 QString parentOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash == 2 && path.at(1) == QLatin1Char(':')) {
+        return path.left(3); // "C:/games" lies in "C:/", which is its own parent
+    }
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
@@ -24,7 +32,7 @@ FakeFileSystemSource::FakeFileSystemSource(const QStringList& paths, QString cur
 void FakeFileSystemSource::addPath(const QString& path) {
     QString clean = path;
     const bool isFolder = clean.endsWith(QLatin1Char('/'));
-    if (isFolder && clean.size() > 1) {
+    if (isFolder && !isRoot(clean)) {
         clean.chop(1);
     }
     (isFolder ? m_folders : m_files).insert(clean);
@@ -34,11 +42,16 @@ void FakeFileSystemSource::addPath(const QString& path) {
 }
 
 void FakeFileSystemSource::addVolume(const QString& root, std::optional<Failure> failure) {
-    m_volumes.push_back(Volume{root, root, root, "ext4", QStringLiteral("/dev/fake"), false});
+    addVolume(Volume{root, root, root, "ext4", QStringLiteral("/dev/fake"), false},
+              std::move(failure));
+}
+
+void FakeFileSystemSource::addVolume(const Volume& volume, std::optional<Failure> failure) {
+    m_volumes.push_back(volume);
     if (failure) {
-        m_volumeFailures.insert(root, *failure);
+        m_volumeFailures.insert(volume.root, *failure);
     } else {
-        addPath(root == QStringLiteral("/") ? root : root + QLatin1Char('/'));
+        addPath(isRoot(volume.root) ? volume.root : volume.root + QLatin1Char('/'));
     }
 }
 

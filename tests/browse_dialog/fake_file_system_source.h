@@ -10,16 +10,18 @@
 namespace tamrack::testing {
 
 // An in-memory file system for the browse dialog. Paths use "/"; a path ending in "/" names a
-// folder, any other a file; the folders above a path come into being with it. Volumes are
-// offered as on POSIX (entry, designation and root are the root path), and a volume can be made
-// to fail when opened. It counts the folder readings, so a test can see that a new pattern does
-// not read the folder again.
+// folder, any other a file; the folders above a path come into being with it; "C:/..." lies on a
+// drive. Volumes are offered as on POSIX (entry, designation and root are the root path) or as
+// given, and a volume can be made to fail when opened. It counts the folder readings, so a test can
+// see that a new pattern does not read the folder again.
 class FakeFileSystemSource : public FileSystemSource {
 public:
     FakeFileSystemSource(const QStringList& paths, QString currentFolder);
 
     // Offers the volume at `root`; opening it fails with `failure` when one is given.
     void addVolume(const QString& root, std::optional<Failure> failure = std::nullopt);
+    // Offers `volume` as it is, a drive letter for instance.
+    void addVolume(const Volume& volume, std::optional<Failure> failure = std::nullopt);
 
     // Makes opening the volume at `root` fail with `failure`, or succeed again without one.
     void setVolumeFailure(const QString& root, std::optional<Failure> failure);
