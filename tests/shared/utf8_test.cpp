@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tamrack {
 namespace {
 
@@ -56,7 +58,8 @@ TEST(Utf8WriteTest, EveryLengthReadsBack) {
         std::string bytes;
         AppendUtf8(bytes, codePoint);
         char32_t read = 0;
-        EXPECT_EQ(DecodeUtf8Sequence(bytes, read), bytes.size()) << std::hex << codePoint;
+        EXPECT_EQ(DecodeUtf8Sequence(bytes, read), bytes.size())
+            << std::hex << static_cast<std::uint32_t>(codePoint);
         EXPECT_EQ(read, codePoint);
     }
     std::u16string text;
