@@ -2,12 +2,12 @@
 
 #include "byte_rows.h"
 #include "shared/searched_file.h"
+#include "shared/ui/path_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -75,7 +75,7 @@ void ByteView::showHit(const FileHit& hit) {
 }
 
 void ByteView::watchFile() {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(m_hit.filePath));
+    const QString path = PathFromBytes(m_hit.filePath);
     if (!m_watcher->files().contains(path)) {
         if (!m_watcher->files().isEmpty()) {
             m_watcher->removePaths(m_watcher->files());
