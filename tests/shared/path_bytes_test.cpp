@@ -126,8 +126,12 @@ TEST(ExecutableFolderTest, AProgramInAFolderOfAnyNameFindsItsFolder) {
     SetEnvironmentVariableA("TAMRACK_TEST_FOLDER_REPORT", nullptr);
     EXPECT_EQ(exitCode, 0u);
 
-    std::ifstream written(std::filesystem::path(test_files::Wide(report)), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), folder);
+    std::string reported;
+    {
+        std::ifstream written(std::filesystem::path(test_files::Wide(report)), std::ios::binary);
+        reported.assign(std::istreambuf_iterator<char>(written), {});
+    }
+    EXPECT_EQ(reported, folder);
     std::filesystem::remove_all(base);
 }
 

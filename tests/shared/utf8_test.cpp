@@ -16,6 +16,10 @@ struct SequenceCase {
     char32_t codePoint;
 };
 
+void PrintTo(const SequenceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class Utf8SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(Utf8SequenceTest, DecodesTheFirstSequenceOnly) {
@@ -26,7 +30,8 @@ TEST_P(Utf8SequenceTest, DecodesTheFirstSequenceOnly) {
         EXPECT_EQ(codePoint, row.codePoint);
         EXPECT_TRUE(IsValidUtf8(row.bytes.substr(0, row.length)));
     } else {
-        EXPECT_FALSE(IsValidUtf8(row.bytes));
+        // Nothing at all is well-formed text; a sequence that is not, is not.
+        EXPECT_EQ(IsValidUtf8(row.bytes), row.bytes.empty());
     }
 }
 
