@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -80,7 +81,12 @@ void ByteView::watchFile() {
         if (!m_watcher->files().isEmpty()) {
             m_watcher->removePaths(m_watcher->files());
         }
-        m_watcher->addPath(path);
+        // A folder in the file's place is not watched: its watch would be a folder's, which the
+        // removal above never ends, and on Windows it holds the folder open, so that it cannot
+        // be removed while the viewer is open.
+        if (!QFileInfo(path).isDir()) {
+            m_watcher->addPath(path);
+        }
     }
 }
 

@@ -33,8 +33,9 @@
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
 #else
 #include <unistd.h>
 #endif

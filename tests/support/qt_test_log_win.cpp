@@ -3,6 +3,7 @@
 // Wine no QT_ variable of the Linux side reaches the program. Set before main, this sends the log
 // to the standard output, where ctest shows it.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace {
