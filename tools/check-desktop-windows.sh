@@ -69,7 +69,8 @@ start_desktop 1024x768
 wine_run() {
     setarch -R wine "$@"
 }
-wineserver -p
+mkdir -p "$WINEPREFIX"
+wineserver -p || true # one may run already
 wine_run wineboot --init >/dev/null 2>&1
 
 # The program in a scratch folder of its own, where its settings file goes.
@@ -117,7 +118,9 @@ start() {
     wait_active "$main"
 }
 
-# Waits up to 30 seconds for the program to end and checks its exit status.
+# Waits up to 30 seconds for the program to end and checks its exit status, unless $2 is
+# "ended-by-windows": at the end of a session Windows ends the process itself once the program
+# has answered WM_ENDSESSION, and Wine kills it.
 ended() {
     local status=0
     for _ in $(seq 300); do
@@ -130,7 +133,7 @@ ended() {
     fi
     wait "$app" || status=$?
     app=""
-    [ "$status" = 0 ] || fail "$1: exit status $status"
+    [ "$status" = 0 ] || [ "${2:-}" = ended-by-windows ] || fail "$1: exit status $status"
 }
 
 shot() {
@@ -177,7 +180,7 @@ check_session_end() {
     xdotool type --delay 20 A1
     # Wine's end of a session, as a logout: every program is asked, then told, that it ends.
     wine_run wineboot --end-session >/dev/null 2>&1 || true
-    ended "end of the session"
+    ended "end of the session" ended-by-windows
     [ "$(setting 1)" = "$windows_path" ] && [ "$(setting 2)" = A1 ] ||
         fail "end of the session: the settings hold '$(setting 1)' '$(setting 2)'"
 }
