@@ -7,18 +7,25 @@
 //           the scan runs; and a search that runs out of rows
 //   big     a 6 GiB sparse file with hits planted above 4 GiB: every offset listed right, the
 //           time, the memory above the idle window
-// Usage: window_bench [--runs N] [--skip-big]. bench/run_window_bench.sh builds and runs it.
+// Usage: window_bench [--runs N] [--skip-big] [--search-gib N]. bench/run_window_bench.sh builds
+// and runs it; bench/run_windows_figures.sh runs its Windows build under Wine, with a 1 GiB file.
 
 #include "window_bench.h"
-
-#include "shared/posix_io.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_WIN
+#include <filesystem>
+#include <fstream>
+#include <windows.h>
+#else
+#include "shared/posix_io.h"
+
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +41,53 @@ namespace {
 
 constexpr std::uint64_t Seed = 0x5EED'7A3C'9E15'0042;
 
+// The size of the searched file: RandomFileBytes unless --search-gib says otherwise.
+std::uint64_t g_randomFileBytes = RandomFileBytes;
+
+#ifdef Q_OS_WIN
+// The same files through the standard library: the bench's own files, made once, need none of
+// the POSIX side's care.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(const QString& path)
+        : m_out(std::filesystem::path(path.toStdWString()),
+                std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) {}
+    bool isOpen() const { return m_out.is_open(); }
+    std::fstream& get() { return m_out; }
+    // True when something failed, as the POSIX side's close returns a failure.
+    bool close() {
+        m_out.close();
+        return !m_out;
+    }
+
+private:
+    std::fstream m_out;
+};
+
+bool writeAt(std::fstream& file, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file);
+}
+
+FileDescriptor createFile(const QString& path) {
+    return FileDescriptor(path);
+}
+
+void readOnce(const QString& path) {
+    std::ifstream in(std::filesystem::path(path.toStdWString()), std::ios::binary);
+    std::vector<char> block(std::size_t{8} << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    }
+}
+
+bool setLength(FileDescriptor& file, const QString& path, std::uint64_t length) {
+    file.get().flush();
+    std::error_code error;
+    std::filesystem::resize_file(std::filesystem::path(path.toStdWString()), length, error);
+    return !error;
+}
+#else
 // Writes `size` bytes at `offset`.
 bool writeAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0 &&
@@ -44,6 +98,20 @@ FileDescriptor createFile(const QString& path) {
     return std::move(OpenFileForWriting(QFile::encodeName(path).toStdString()).descriptor);
 }
 
+// Reads a file once so that the searches find it in the page cache.
+void readOnce(const QString& path) {
+    const OpenedFile file = OpenRegularFileForReading(QFile::encodeName(path).toStdString());
+    std::vector<char> block(std::size_t{8} << 20);
+    while (!file.failure &&
+           ReadSome(file.descriptor.get(), block.data(), block.size()).byteCount > 0) {
+    }
+}
+
+bool setLength(FileDescriptor& file, const QString&, std::uint64_t length) {
+    return ::ftruncate(file.get(), static_cast<off_t>(length)) == 0;
+}
+#endif
+
 // RandomFileBytes of splitmix64 output from a fixed seed.
 bool makeRandomFile(const QString& path) {
     FileDescriptor file = createFile(path);
@@ -53,7 +121,7 @@ bool makeRandomFile(const QString& path) {
     std::vector<std::uint8_t> block(std::size_t{8} << 20);
     std::uint64_t state = Seed;
     bool ok = true;
-    for (std::uint64_t at = 0; ok && at < RandomFileBytes; at += block.size()) {
+    for (std::uint64_t at = 0; ok && at < g_randomFileBytes; at += block.size()) {
         for (std::size_t i = 0; i < block.size(); i += 8) {
             std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
             z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -64,15 +132,6 @@ bool makeRandomFile(const QString& path) {
         ok = writeAt(file.get(), block.data(), block.size(), at);
     }
     return !file.close() && ok;
-}
-
-// Reads a file once so that the searches find it in the page cache.
-void readOnce(const QString& path) {
-    const OpenedFile file = OpenRegularFileForReading(QFile::encodeName(path).toStdString());
-    std::vector<char> block(std::size_t{8} << 20);
-    while (!file.failure &&
-           ReadSome(file.descriptor.get(), block.data(), block.size()).byteCount > 0) {
-    }
 }
 
 bool makeZerosFile(const QString& path) {
@@ -87,7 +146,7 @@ bool makeSparseFile(const QString& path) {
     if (!file.isOpen()) {
         return false;
     }
-    bool ok = ::ftruncate(file.get(), static_cast<off_t>(SparseFileBytes)) == 0;
+    bool ok = setLength(file, path, SparseFileBytes);
     for (const PlantedHit& hit : PlantedHits) {
         ok = ok && writeAt(file.get(), hit.bytes, 2, hit.offset);
     }
@@ -99,9 +158,19 @@ using Results = std::map<std::string, std::vector<double>>;
 // Runs this program as a child and gathers its RESULT lines.
 bool runChild(const char* self, const char* which, const QString& folder, int runs,
               Results& results) {
-    const std::string command = std::string("'") + self + "' --child " + which + " --dir '" +
-                                folder.toStdString() + "' --runs " + std::to_string(runs);
-    FILE* pipe = ::popen(command.c_str(), "r");
+#ifdef Q_OS_WIN
+    const char quote = '"';
+    const auto popen = ::_popen;
+    const auto pclose = ::_pclose;
+#else
+    const char quote = '\'';
+    const auto popen = ::popen;
+    const auto pclose = ::pclose;
+#endif
+    const std::string command = quote + std::string(self) + quote + " --child " + which +
+                                " --dir " + quote + folder.toStdString() + quote + " --runs " +
+                                std::to_string(runs);
+    FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return false;
     }
@@ -113,7 +182,7 @@ bool runChild(const char* self, const char* which, const QString& folder, int ru
             results[key].push_back(value);
         }
     }
-    const int status = ::pclose(pipe);
+    const int status = pclose(pipe);
     if (status != 0) {
         std::fprintf(stderr, "child %s failed (status %d)\n", which, status);
     }
@@ -171,7 +240,8 @@ void printTable(const Results& results, int runs, bool big) {
     std::printf("%-52s %17s %11s %7s  met\n", "figure", "measured", "target", "ratio");
     for (const char* label : {"L4", "L2", "L8"}) {
         const std::string key = std::string("search/") + label;
-        const std::string name = std::string("Search 2 GiB ") + label;
+        const std::string name =
+            "Search " + std::to_string(g_randomFileBytes >> 30) + " GiB " + label;
         // The target is the pattern of length 4; the others show what storing many hits costs.
         if (label == std::string("L4")) {
             table.atMost("1. " + name + ", click to idle / tamrack-scan --count", key + "/ratio",
@@ -252,19 +322,26 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--skip-big") {
             big = false;
+        } else if (arg == "--search-gib" && i + 1 < argc) {
+            tamrack::bench::g_randomFileBytes = std::uint64_t(std::max(1, std::atoi(argv[++i])))
+                                                << 30;
         } else if (arg == "--child" && i + 1 < argc) {
             child = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--dir" && i + 1 < argc) {
             folder = QString::fromLocal8Bit(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--skip-big]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--skip-big] [--search-gib N]\n", argv[0]);
             return 2;
         }
     }
     if (child.isEmpty()) {
         // The children are this very program, wherever it was started from.
         char self[4096] = {};
+#ifdef Q_OS_WIN
+        if (GetModuleFileNameA(nullptr, self, sizeof self - 1) == 0) {
+#else
         if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+#endif
             std::strncpy(self, argv[0], sizeof self - 1);
         }
         return tamrack::bench::runParent(self, runs, big);

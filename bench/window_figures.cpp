@@ -17,8 +17,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +47,24 @@ void result(const std::string& key, double value) {
     std::fflush(stdout);
 }
 
+#ifdef Q_OS_WIN
+PROCESS_MEMORY_COUNTERS memoryCounters() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters;
+}
+
+// Resident memory now: the working set.
+std::uint64_t currentRss() {
+    return memoryCounters().WorkingSetSize;
+}
+
+// The highest resident memory this process has had.
+std::uint64_t peakRss() {
+    return memoryCounters().PeakWorkingSetSize;
+}
+#else
 // Resident memory now, from /proc.
 std::uint64_t currentRss() {
     std::ifstream statm("/proc/self/statm");
@@ -56,6 +80,7 @@ std::uint64_t peakRss() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
+#endif
 
 void drainEvents() {
     for (int i = 0; i < 3; ++i) {

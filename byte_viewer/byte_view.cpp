@@ -3,12 +3,14 @@
 #include "byte_rows.h"
 #include "file_change_watch.h"
 #include "shared/searched_file.h"
+#include "shared/ui/path_text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>

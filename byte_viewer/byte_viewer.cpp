@@ -1,8 +1,9 @@
 #include "byte_viewer.h"
 
 #include "byte_view.h"
+#include "shared/ui/path_text.h"
 
-#include <QFile>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -27,7 +28,8 @@ QString bitsText(BitChoice bits) {
 }
 
 QString fileNameOf(const std::string& filePath) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(filePath));
+    // On Windows both separators divide a path; on POSIX a backslash is part of a name.
+    const QString path = QDir::fromNativeSeparators(PathFromBytes(filePath));
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 

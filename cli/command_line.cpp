@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "shared/utf8.h"
+
 #include <charconv>
 
 namespace tamrack::cli {
@@ -26,51 +28,6 @@ CommandLine usageError(std::string message) {
     result.action = CommandAction::UsageError;
     result.error = std::move(message);
     return result;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `bytes` and its code point, or
-// 0 when the first byte does not start one. Overlong forms, surrogates and values above
-// U+10FFFF are not well-formed.
-std::size_t decodeOne(std::string_view bytes, char32_t& codePoint) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byteAt(0);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byteAt(i);
-        if ((next & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return 0;
-    }
-    codePoint = value;
-    return length;
 }
 
 // Walks the options one at a time, so a short option's value and a long option's value are
@@ -322,35 +279,17 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
     return result;
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    while (!bytes.empty()) {
-        char32_t codePoint = 0;
-        const std::size_t length = decodeOne(bytes, codePoint);
-        if (length == 0) {
-            return false;
-        }
-        bytes.remove_prefix(length);
-    }
-    return true;
-}
-
 std::u16string DecodeUtf8(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
         char32_t codePoint = 0;
-        std::size_t length = decodeOne(bytes, codePoint);
+        std::size_t length = DecodeUtf8Sequence(bytes, codePoint);
         if (length == 0) {
             codePoint = 0xFFFD;
             length = 1;
         }
-        if (codePoint > 0xFFFF) {
-            const char32_t above = codePoint - 0x10000;
-            text.push_back(static_cast<char16_t>(0xD800 + (above >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
-        } else {
-            text.push_back(static_cast<char16_t>(codePoint));
-        }
+        AppendUtf16(text, codePoint);
         bytes.remove_prefix(length);
     }
     return text;

@@ -67,9 +67,6 @@ struct CommandLine {
 // argument.
 CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
-// True when `bytes` are well-formed UTF-8 as DecodeUtf8 reads it.
-bool IsValidUtf8(std::string_view bytes);
-
 // UTF-8 to UTF-16 code units, as the search box would hold the text. Every byte that does not
 // belong to a well-formed sequence becomes one U+FFFD, so it counts as one character (the
 // digit 0) instead of swallowing its neighbours; a character above U+FFFF becomes a surrogate

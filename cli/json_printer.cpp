@@ -1,6 +1,6 @@
 #include "json_printer.h"
 
-#include "command_line.h"
+#include "shared/utf8.h"
 
 #include <charconv>
 

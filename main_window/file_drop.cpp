@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QWidget>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace tamrack {
 
@@ -58,6 +61,17 @@ private:
     QLineEdit& m_pathBox;
 };
 
+bool isFolder(const QString& path) {
+#ifdef Q_OS_WIN
+    // Names are UTF-16 at the system, as in QString.
+    return QFileInfo(path).isDir();
+#else
+    // The name's own bytes, which QFileInfo cannot spell when they are not UTF-8.
+    struct stat info {};
+    return ::stat(PathToBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
 } // namespace
 
 QString DroppedFilePath(const QList<QUrl>& urls) {
@@ -66,9 +80,7 @@ QString DroppedFilePath(const QList<QUrl>& urls) {
     }
     const QString path = PathFromLocalUrl(urls.first());
     // A file that has gone meanwhile is still taken: Search then reports it as missing.
-    struct stat info {};
-    if (path.isEmpty() ||
-        (::stat(PathToBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    if (path.isEmpty() || isFolder(path)) {
         return {};
     }
     return QDir::toNativeSeparators(path);

@@ -6,6 +6,7 @@
 #include "shared/add_backslash.h"
 #include "shared/ui/path_text.h"
 #include "shared/ui/text_box.h"
+#include "shared/utf8.h"
 
 #include <QDir>
 
@@ -32,11 +33,27 @@ constexpr RegularFileLimits SettingsFileLimits{std::uint64_t{4} << 20, MostBytes
 // shared/ui/path_text.h): UTF-8, the system's code page on Linux and macOS, and a name that is not
 // UTF-8 keeps its own bytes, so that it opens the same file after a restart. A lone surrogate that
 // stands for no byte is written as "?".
+//
+// On Windows, names are UTF-16 and the program declares UTF-8 as its code page: the file holds
+// UTF-8, and every lone surrogate, which UTF-8 cannot hold, is written as "?" (as toUtf8 does). A
+// file that is not UTF-8 was written by an older program in the system's ANSI code page, and is
+// read in that code page.
 std::string bytesOf(const QString& text) {
+#ifdef Q_OS_WIN
+    return text.toUtf8().toStdString();
+#else
     return PathToBytes(text).toStdString();
+#endif
 }
 
 QString fromFileText(const std::string& bytes) {
+#ifdef Q_OS_WIN
+    if (!IsValidUtf8(bytes)) {
+        if (const auto text = DecodeAnsiCodePage(bytes)) {
+            return QString::fromStdU16String(*text);
+        }
+    }
+#endif
     return PathFromBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 

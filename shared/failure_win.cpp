@@ -24,6 +24,8 @@ std::int32_t numberForWindowsError(std::uint32_t windowsError) {
     case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+    // ReplaceFileW's word for a file to be replaced that another program holds.
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
         return FailureNumber::PermissionDenied;
     case ERROR_INVALID_HANDLE:
     case ERROR_INVALID_NAME:

@@ -5,12 +5,17 @@
 # options finds the cache and does nothing. Prints the install prefix on its last line.
 #
 # Usage: tools/build-qt-windows.sh
-#   TAMRACK_QT_WINDOWS_CACHE  the cache folder (default ${XDG_CACHE_HOME:-~/.cache}/tamrack)
+#   TAMRACK_QT_WINDOWS_CACHE   the cache folder (default ${XDG_CACHE_HOME:-~/.cache}/tamrack)
+#   TAMRACK_QT_WINDOWS_PREFIX  a static Qt for Windows installed elsewhere: printed, nothing built
 #
 # Debian ships no Qt for Windows, only its source; building it once costs about 66 CPU-minutes
 # (35-40 minutes on an idle 2-core machine), a 2.2 GB build folder that is deleted afterwards and
 # about 100 MB in the cache. The installed tree is not relocatable: it stays where it was built.
 set -euo pipefail
+if [ -n "${TAMRACK_QT_WINDOWS_PREFIX:-}" ]; then
+    echo "$TAMRACK_QT_WINDOWS_PREFIX"
+    exit 0
+fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/tools/install-deps.sh" test g++-mingw-w64-x86-64 dpkg-dev
 

@@ -27,13 +27,22 @@ QString PathFromLocalUrl(const QUrl& url) {
         return url.toLocalFile();
     }
     // Fully encoded, the path is ASCII with every other byte percent-encoded, as it came.
-    return PathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    QString path =
+        PathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#ifdef Q_OS_WIN
+    // "file:///C:/Games/x.nes" has the path "/C:/Games/x.nes"; the drive starts the file's.
+    if (path.size() > 2 && path[0] == QLatin1Char('/') && path[2] == QLatin1Char(':')) {
+        path.remove(0, 1);
+    }
+#endif
+    return path;
 }
 
 QString ExecutableFolder() {
     const std::string folder = ExecutableFolderBytes();
     if (folder.empty()) {
-        // No /proc (a bare chroot): Qt's own guess, from the program's name, is all there is.
+        // No /proc (a bare chroot), or a Windows that cannot name the program's own file: Qt's
+        // own guess is all there is.
         return QCoreApplication::applicationDirPath();
     }
     return PathFromBytes(QByteArrayView(folder.data(), static_cast<qsizetype>(folder.size())));

@@ -18,10 +18,12 @@ QString PathFromBytes(QByteArrayView bytes);
 QByteArray PathToBytes(const QString& path);
 
 // The local path that a file URL names, with its bytes kept (QUrl::toLocalFile would replace
-// a percent-encoded byte that is not UTF-8); empty when the URL is not a local file.
+// a percent-encoded byte that is not UTF-8); empty when the URL is not a local file. On Windows
+// a drive's path starts with its letter ("C:/Games/x.nes").
 QString PathFromLocalUrl(const QUrl& url);
 
-// The folder that holds the running executable, from its real path as bytes.
+// The folder that holds the running executable, from its real path as bytes (on Windows from
+// the module's own UTF-16 file name).
 QString ExecutableFolder();
 
 } // namespace tamrack

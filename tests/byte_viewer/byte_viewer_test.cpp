@@ -7,6 +7,7 @@
 #include "byte_viewer/byte_viewer.h"
 #include "main_window/frm.h"
 #include "shared/searched_file.h"
+#include "shared/ui/path_text.h"
 #include "tests/support/window_test_support.h"
 
 #include <QApplication>
@@ -34,7 +35,14 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace tamrack;
 using tamrack::testing::control;
@@ -46,11 +54,18 @@ const QString Untouched = QStringLiteral("clipboard before");
 
 // This process's resident memory, in bytes.
 std::uint64_t residentBytes() {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+#else
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0;
     std::uint64_t resident = 0;
     statm >> size >> resident;
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+#endif
 }
 
 QByteArray bytesOf(const char* hex) {
@@ -86,7 +101,7 @@ private:
     }
     ByteViewer* viewerOf(const QString& path) {
         for (ByteViewer* viewer : viewers()) {
-            if (viewer->hit().filePath == QFile::encodeName(path).toStdString()) {
+            if (viewer->hit().filePath == PathToBytes(path).toStdString()) {
                 return viewer;
             }
         }
@@ -218,6 +233,32 @@ private slots:
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_VERIFY(viewers().isEmpty());
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("Tamrack.cfg"))));
+    }
+
+    // The title names the file alone, whatever its name and the separators of its path: on
+    // Windows a path typed with backslashes, and a name beyond the ANSI code page.
+    void titleNamesTheFileAlone_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nativeSeparators");
+        QTest::newRow("as-given") << "hits.bin" << false;
+        QTest::newRow("native-separators") << "hits.bin" << true;
+        QTest::newRow("beyond-ascii")
+            << QStringLiteral("caf\u00E9 \u30C9\u30E9\u30B4\u30F3.bin") << true;
+    }
+    void titleNamesTheFileAlone() {
+        QFETCH(QString, name);
+        QFETCH(bool, nativeSeparators);
+        QString path = writeFile(name, bytesOf("00132435"));
+        if (nativeSeparators) {
+            path = QDir::toNativeSeparators(path);
+        }
+        search(path, "345");
+        QCOMPARE(window().foundList().rowCount(), 1);
+        openRow(0);
+        QTRY_COMPARE(viewers().size(), 1);
+        QCOMPARE(viewers().first()->windowTitle(), name + QStringLiteral(" - 1"));
+        QCOMPARE(statusOf(viewers().first()),
+                 QStringLiteral("Hit at 1: 3 bytes, low bits compared"));
     }
 
     // Selecting a line opens nothing, and Enter in the list still presses Search.
@@ -395,8 +436,8 @@ private slots:
         // A search of a file this size would need its length in memory; the viewer is opened
         // on the hit as the list opens it.
         const auto hitOffset = static_cast<std::uint64_t>(length - 3);
-        ByteViewer* viewer = ShowHitBytes(
-            window(), {QFile::encodeName(path).toStdString(), BitChoice::Low, hitOffset, 3});
+        ByteViewer* viewer =
+            ShowHitBytes(window(), {PathToBytes(path).toStdString(), BitChoice::Low, hitOffset, 3});
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
         ByteView& view = viewer->view();
         QCOMPARE(viewer->windowTitle(),

@@ -185,6 +185,14 @@ private slots:
             << "my game 100%.nes";
         QTest::newRow("folder-refused")
             << "lstFound" << QStringList{"dir:saves"} << copyOrMove << "";
+        // Names beyond ASCII, which Explorer hands over as UTF-8 in the URL and Windows takes as
+        // UTF-16: the folder is still seen to be one.
+        QTest::newRow("name-beyond-ascii")
+            << "lstFound" << QStringList{QStringLiteral("file:caf\u00E9 \u30C9\u30E9.nes")}
+            << copyOrMove << QStringLiteral("caf\u00E9 \u30C9\u30E9.nes");
+        QTest::newRow("folder-beyond-ascii-refused")
+            << "lstFound" << QStringList{QStringLiteral("dir:\u30BB\u30FC\u30D6 \u00E9")}
+            << copyOrMove << "";
         QTest::newRow("folder-first-refuses-all")
             << "lstFound" << QStringList{"dir:saves", "file:a.bin"} << copyOrMove << "";
         QTest::newRow("web-url-refused-over-search-box")
@@ -238,10 +246,18 @@ private slots:
         QCOMPARE(txtPath()->text(), pathBefore);
     }
 
-    // The menu's icon is the window's icon, pixel for pixel.
+    // The menu's icon is the window's icon, pixel for pixel, and so is the icon that Explorer
+    // shows for tamrack.exe.
+    void iconIsTheWindowIcon_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("window") << QStringLiteral(":/tamrack/tamrack.xpm");
+        QTest::newRow("windows-executable")
+            << QStringLiteral(TAMRACK_SOURCE_DIR "/main_window/resources/tamrack.ico");
+    }
     void iconIsTheWindowIcon() {
-        const QImage windowIcon = QImage(QStringLiteral(":/tamrack/tamrack.xpm"))
-                                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QFETCH(QString, shown);
+        const QImage windowIcon =
+            QImage(shown).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage menuIcon = QImage(QStringLiteral(TAMRACK_SOURCE_DIR "/packaging/tamrack.png"))
                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(menuIcon.size(), QSize(32, 32));

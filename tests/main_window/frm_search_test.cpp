@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using tamrack::frm;
 using namespace tamrack::testing;
@@ -91,6 +93,13 @@ private slots:
                                 << "1"
                                 << "Error 75- Path/File access error"
                                 << "1";
+#ifdef Q_OS_WIN
+        // Windows tells a missing folder on the way from a missing file.
+        QTest::newRow("missing-folder") << QByteArray() << "nofolder"
+                                        << "1"
+                                        << "Error 76- Path not found"
+                                        << "1";
+#else
         QTest::newRow("fifo") << QByteArray() << "fifo"
                               << "q"
                               << "Error 75- Path/File access error"
@@ -99,6 +108,7 @@ private slots:
                                         << "1"
                                         << "Error 53- File not found"
                                         << "1";
+#endif
     }
 
     void messages() {
@@ -115,12 +125,18 @@ private slots:
         } else if (pathKind == "folder") {
             path = m_dir->path();
         } else if (pathKind == "device") {
+#ifdef Q_OS_WIN
+            path = QStringLiteral("NUL");
+#else
             path = "/dev/zero";
+#endif
         } else if (pathKind == "nofolder") {
             path = m_dir->filePath("no/such/file");
         } else if (pathKind == "fifo") {
+#ifndef Q_OS_WIN
             path = m_dir->filePath("fifo");
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
         }
         ModalAnswerer boxes;
         search(path, digits);

@@ -49,7 +49,7 @@ private slots:
         writeFile("Tamrack.cfg", file);
         frm reopened(m_dir->path());
         if (path == "*") {
-            path = m_dir->path() + QStringLiteral("/dragonw2.nes");
+            path = m_dir->path() + QDir::separator() + QStringLiteral("dragonw2.nes");
         }
         QCOMPARE(control<QLineEdit>(reopened, "txtPath")->text(), path);
         QCOMPARE(control<QLineEdit>(reopened, "txtSearch")->text(), digits);

@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(txtSearch()->cursor().shape(), Qt::IBeamCursor);
         QCOMPARE(txtPath()->cursor().shape(), Qt::IBeamCursor);
         // No settings file: the default path in the program's folder and an empty search box.
-        QCOMPARE(txtPath()->text(), m_dir->path() + QStringLiteral("/dragonw2.nes"));
+        QCOMPARE(txtPath()->text(),
+                 m_dir->path() + QDir::separator() + QStringLiteral("dragonw2.nes"));
         QCOMPARE(txtSearch()->text(), QString());
         verifyIdle();
         window().show();

@@ -10,16 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tamrack {
 namespace {
@@ -37,15 +42,19 @@ std::string describe(const std::optional<WindowSettings>& settings) {
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamrack-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = test_files::MakeFolder(fs::temp_directory_path(), "tamrack-settings-");
     }
     void TearDown() override {
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(m_dir);
     }
-    QString path(const char* name) const { return QString::fromStdString((m_dir / name).string()); }
+    QString path(const char* name) const {
+#ifdef _WIN32
+        return QString::fromStdWString((m_dir / name).wstring());
+#else
+        return QString::fromStdString((m_dir / name).string());
+#endif
+    }
     void writeBytes(const char* name, const std::string& bytes) const {
         test_files::WriteWholeFile(m_dir / name, bytes);
     }
@@ -112,6 +121,8 @@ TEST_F(SettingsFileTest, TextGoesThroughTheSystemCodePage) {
     EXPECT_EQ(read->search, QStringLiteral("1?2"));
 }
 
+#ifndef _WIN32
+// Symbolic links and modes are POSIX matters; the Windows side of both is tested below.
 TEST_F(SettingsFileTest, ASymlinkedSettingsFileStaysLinked) {
     writeBytes("real.cfg", "old\r\n\r\n0\r\n");
     fs::create_symlink(m_dir / "real.cfg", m_dir / "Tamrack.cfg");
@@ -129,21 +140,30 @@ TEST_F(SettingsFileTest, AnExistingFileKeepsItsPermissions) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+#endif
+
 // What is not a small regular file reads as no settings at once; a FIFO that blocked or a
 // huge file read whole would hold the test up until ctest's timeout.
 TEST_F(SettingsFileTest, WhatIsNotASettingsFileReadsAsNothing) {
-    const fs::path fifo = m_dir / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(m_dir / "folder");
     test_files::WriteWholeFile(m_dir / "huge", "a\r\nb\r\n1\r\n");
     fs::resize_file(m_dir / "huge", std::uintmax_t{512} << 20); // sparse: costs no disk
+    std::vector<const char*> names{"folder", "huge", "missing"};
+#ifdef _WIN32
+    const QString device = QStringLiteral("NUL");
+#else
+    const QString device = QStringLiteral("/dev/zero");
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink(m_dir / "loop2", m_dir / "loop1");
     fs::create_symlink(m_dir / "loop1", m_dir / "loop2");
+    names.insert(names.end(), {"fifo", "loop1"});
+#endif
 
-    for (const char* name : {"fifo", "folder", "huge", "loop1", "missing"}) {
+    for (const char* name : names) {
         EXPECT_EQ(ReadSettingsFile(path(name)), std::nullopt) << name;
     }
-    EXPECT_EQ(ReadSettingsFile(QStringLiteral("/dev/zero")), std::nullopt);
+    EXPECT_EQ(ReadSettingsFile(device), std::nullopt);
     EXPECT_EQ(ReadSettingsFile(QString()), std::nullopt);
 }
 
@@ -231,6 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"empty_name", "", FailureNumber::BadFileName}),
     [](const ::testing::TestParamInfo<WriteFailureCase>& info) { return info.param.name; });
 
+#ifndef _WIN32
 // Runs `write` in a child process after `prepare`, and returns the failure number that the
 // child's WriteSettingsFile gave (0 for none), or -1 when the child did not finish normally.
 template <typename Prepare> int failureNumberInChild(const QString& fileName, Prepare prepare) {
@@ -363,6 +384,8 @@ TEST_F(SettingsFileTest, ANameThatIsNotUtf8IsWrittenUnderItsBytes) {
     EXPECT_EQ(names(), std::vector<std::string>{"\x83\x51\x81\x5B\x83\x80.cfg"});
 }
 
+#endif
+
 TEST(ProgramFolderTest, JoinsTheProgramsFolderWithOneSeparator) {
     int argc = 1;
     char name[] = "settings_file_test";
@@ -373,6 +396,7 @@ TEST(ProgramFolderTest, JoinsTheProgramsFolderWithOneSeparator) {
     EXPECT_EQ(DefaultSearchPath(), folder + QDir::separator() + QStringLiteral("dragonw2.nes"));
 }
 
+#ifndef _WIN32
 // Run only as the copy that the test below places in a folder whose name is not UTF-8: writes
 // the settings where the program looks for them.
 TEST(ProgramFolderTest, CopyWritesItsSettings) {
@@ -409,6 +433,114 @@ TEST(ProgramFolderTest, ASettingsFileStaysBesideAProgramInAShiftJisFolder) {
               "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n");
     fs::remove_all(pattern);
 }
+#endif
+
+#ifdef _WIN32
+
+// A file that Windows must not replace: marked read-only, or held open by a program that shares
+// it with no one. Either is refused with Permission denied, the old content stays, and nothing is
+// left beside it.
+struct RefusedCase {
+    const char* name;
+    bool readOnly;
+    bool heldWithoutSharing;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RefusedTest : public SettingsFileTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTest, KeepsTheOldFile) {
+    const RefusedCase& row = GetParam();
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    const std::wstring file = (m_dir / "Tamrack.cfg").wstring();
+    if (row.readOnly) {
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (row.heldWithoutSharing) {
+        held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    const auto failure = WriteSettingsFile(path("Tamrack.cfg"), Example);
+    if (held != INVALID_HANDLE_VALUE) {
+        CloseHandle(held);
+    }
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->number, FailureNumber::PermissionDenied);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, RefusedTest,
+                         ::testing::Values(RefusedCase{"read_only", true, false},
+                                           RefusedCase{"held_without_sharing", false, true}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return info.param.name;
+                         });
+
+// A file with a second name (NTFS hard links) is written through, so both names keep seeing the
+// same settings; a replace would part them.
+TEST_F(SettingsFileTest, AHardLinkedFileIsWrittenThrough) {
+    writeBytes("Tamrack.cfg",
+               "/a much longer old path than the new one.nes\r\n1234567890\r\n2\r\n");
+    ASSERT_TRUE(CreateHardLinkW((m_dir / "shared.cfg").wstring().c_str(),
+                                (m_dir / "Tamrack.cfg").wstring().c_str(), nullptr));
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    const std::string written = "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n";
+    EXPECT_EQ(readBytes("Tamrack.cfg"), written);
+    EXPECT_EQ(readBytes("shared.cfg"), written);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Tamrack.cfg", "shared.cfg"}));
+}
+
+// A replaced file keeps what Explorer shows of it: here, that it is hidden.
+TEST_F(SettingsFileTest, AReplacedFileKeepsItsAttributes) {
+    writeBytes("Tamrack.cfg", "old\r\n\r\n0\r\n");
+    const std::wstring file = (m_dir / "Tamrack.cfg").wstring();
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    if ((GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0) {
+        GTEST_SKIP() << "this file system keeps no hidden attribute (Wine on a file system "
+                        "without extended attributes)";
+    }
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), Example), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "C:\\Games\\dragonw2.nes\r\n12F3\r\n1\r\n");
+    EXPECT_NE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+}
+
+// A settings file of an older program, in the system's ANSI code page, reads as that code page
+// says; one in UTF-8 as UTF-8. The test runs in a locale whose code page is Windows-1252.
+TEST_F(SettingsFileTest, AFileThatIsNotUtf8ReadsInTheAnsiCodePage) {
+    UINT codePage = 0;
+    ASSERT_NE(GetLocaleInfoEx(
+                  LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                  reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)),
+              0);
+    if (codePage != 1252) {
+        GTEST_SKIP() << "the system's ANSI code page is " << codePage << ", not 1252";
+    }
+    writeBytes("old.cfg", "C:\\Jeux\\caf\xE9 \x80.nes\r\n12\r\n0\r\n");
+    writeBytes("new.cfg", "C:\\Jeux\\caf\xC3\xA9 \xE2\x82\xAC.nes\r\n12\r\n0\r\n");
+    for (const char* name : {"old.cfg", "new.cfg"}) {
+        const auto read = ReadSettingsFile(path(name));
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->path, QStringLiteral("C:\\Jeux\\caf\u00E9 \u20AC.nes")) << name;
+    }
+}
+
+// Windows names are UTF-16: a lone surrogate, which UTF-8 cannot hold, is written as "?", as
+// every other text the file cannot hold is, never as a byte that would make the file not UTF-8.
+TEST_F(SettingsFileTest, ALoneSurrogateIsWrittenAsAQuestionMark) {
+    const WindowSettings written{QStringLiteral("C:\\a") + QChar(0xDC80) + QStringLiteral(".nes"),
+                                 QStringLiteral("1"), 0};
+    ASSERT_EQ(WriteSettingsFile(path("Tamrack.cfg"), written), std::nullopt);
+    EXPECT_EQ(readBytes("Tamrack.cfg"), "C:\\a?.nes\r\n1\r\n0\r\n");
+}
+
+#endif
 
 } // namespace
 } // namespace tamrack

@@ -5,7 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+
+#ifdef _WIN32
+#include "shared/native_path.h"
+#include "tests/support/test_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace tamrack {
 namespace {
@@ -74,6 +84,59 @@ TEST(PathBytesEncodeTest, RandomNamesComeBackByteForByte) {
     }
 }
 
+#ifdef _WIN32
+
+// Run only as the copy that the test below places in a folder of its own: writes the folder it
+// finds itself in to the file the test names.
+TEST(ExecutableFolderTest, CopyReportsItsFolder) {
+    const char* report = std::getenv("TAMRACK_TEST_FOLDER_REPORT");
+    if (report == nullptr) {
+        GTEST_SKIP() << "run by AProgramInAFolderOfAnyNameFindsItsFolder";
+    }
+    test_files::WriteWholeFile(report, ExecutableFolderBytes());
+}
+
+// A folder name beyond the ANSI code page (Japanese, an accent, a character above U+FFFF) comes
+// back as its UTF-8, which is what the program's paths are made of; the ANSI form of the name
+// would have "?" in their place.
+TEST(ExecutableFolderTest, AProgramInAFolderOfAnyNameFindsItsFolder) {
+    const auto base = test_files::MakeFolder(std::filesystem::temp_directory_path(), "tamrack-");
+    const std::string folder =
+        Utf8FromUtf16(base.wstring()) + "\\\xE3\x83\x89\xE3\x83\xA9 caf\xC3\xA9 \xF0\x9F\x8E\xAE";
+    ASSERT_TRUE(CreateDirectoryW(test_files::Wide(folder).c_str(), nullptr));
+    const std::string program = folder + "\\shared_tests.exe";
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    ASSERT_TRUE(CopyFileW(self, test_files::Wide(program).c_str(), TRUE));
+    const std::string report = Utf8FromUtf16(base.wstring()) + "\\report.txt";
+    ASSERT_TRUE(SetEnvironmentVariableA("TAMRACK_TEST_FOLDER_REPORT", report.c_str()));
+
+    std::wstring commandLine = L"\"" + test_files::Wide(program) +
+                               L"\" --gtest_filter=ExecutableFolderTest.CopyReportsItsFolder";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &child));
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    SetEnvironmentVariableA("TAMRACK_TEST_FOLDER_REPORT", nullptr);
+    EXPECT_EQ(exitCode, 0u);
+
+    std::string reported;
+    {
+        std::ifstream written(std::filesystem::path(test_files::Wide(report)), std::ios::binary);
+        reported.assign(std::istreambuf_iterator<char>(written), {});
+    }
+    EXPECT_EQ(reported, folder);
+    std::filesystem::remove_all(base);
+}
+
+#else
+
 TEST(FolderOfLinkTargetTest, KeepsTheBytesOfTheTargetsFolder) {
     char pattern[] = "/tmp/tamrack-link-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -90,6 +153,8 @@ TEST(FolderOfLinkTargetTest, TheExecutablesFolderHoldsTheExecutable) {
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder + "/shared_tests"));
 }
+
+#endif
 
 } // namespace
 } // namespace tamrack

@@ -22,9 +22,16 @@ inline void writeFile(const QByteArray& nativePath, const QByteArray& bytes) {
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-// The same for a path as text; returns the path, to pass on.
+// The same for a path as text; returns the path, to pass on. Windows names are UTF-16, which the
+// path takes whole; a narrow name there would be read in the ANSI code page.
 inline QString writeFile(const QString& path, const QByteArray& bytes) {
+#ifdef Q_OS_WIN
+    test_files::WriteWholeFile(
+        std::filesystem::path(path.toStdWString()),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+#else
     writeFile(QFile::encodeName(path), bytes);
+#endif
     return path;
 }
 
