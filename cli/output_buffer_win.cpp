@@ -35,7 +35,10 @@ std::optional<Failure> WriteOutput(int fd, std::string_view text) {
 }
 
 bool ReaderHasGone(const Failure& failure) {
-    return failure.systemCode == ERROR_BROKEN_PIPE || failure.systemCode == ERROR_NO_DATA;
+    // A Windows pipe answers ERROR_NO_DATA while its reader closes and ERROR_BROKEN_PIPE after;
+    // a POSIX pipe under Wine (`tamrack-scan.exe ... | head`) answers ERROR_PIPE_NOT_CONNECTED.
+    return failure.systemCode == ERROR_BROKEN_PIPE || failure.systemCode == ERROR_NO_DATA ||
+           failure.systemCode == ERROR_PIPE_NOT_CONNECTED;
 }
 
 } // namespace tamrack::cli

@@ -88,10 +88,29 @@ HANDLE openShared(const std::string& path, DWORD access) {
     return handle;
 }
 
+// True for a name the system takes as a device wherever it stands (CON, NUL, COM1, C:\nul) or
+// one written in the device namespace (\\.\PhysicalDrive0): its full form is \\.\ and the
+// device's name, with no folder after it. A pipe (\\.\pipe\name) is not one of them.
+bool namesDevice(const std::string& path) {
+    const std::wstring native = NativePath(path);
+    const DWORD needed = GetFullPathNameW(native.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD written =
+        needed == 0 ? 0 : GetFullPathNameW(native.c_str(), needed, full.data(), nullptr);
+    full.resize(written < needed ? written : 0);
+    return full.rfind(L"\\\\.\\", 0) == 0 && full.find(L'\\', 4) == std::wstring::npos;
+}
+
 // Opens a file for reading only, as a C runtime descriptor that owns the file's handle. Only a
 // file of a file system opens (see isRegularFile); `length` receives its length at open.
 int openRegularFile(const std::string& path, std::uint64_t& length) {
-    // Opening a device or a pipe never waits: a pipe without a free instance fails at once.
+    // A device is refused by its name, as it is on POSIX by its type: whether it opens at all
+    // depends on what is attached (CON without a console fails as an invalid handle), and
+    // opening one may have effects of its own.
+    if (namesDevice(path)) {
+        ThrowFailure(FailureNumber::PathFileAccessError);
+    }
+    // Opening a pipe never waits: a pipe without a free instance fails at once.
     HandleOwner file(openShared(path, GENERIC_READ));
     if (!isRegularFile(file.get())) {
         ThrowFailure(FailureNumber::PathFileAccessError);

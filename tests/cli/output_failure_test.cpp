@@ -69,6 +69,7 @@ const ReaderCase ReaderCases[] = {
 #ifdef _WIN32
     {"broken_pipe", FailureFromWindowsError(ERROR_BROKEN_PIPE), true},
     {"pipe_being_closed", FailureFromWindowsError(ERROR_NO_DATA), true},
+    {"pipe_without_reader", FailureFromWindowsError(ERROR_PIPE_NOT_CONNECTED), true},
     {"disk_full", FailureFromWindowsError(ERROR_DISK_FULL), false},
     {"access_denied", FailureFromWindowsError(ERROR_ACCESS_DENIED), false},
 #else

@@ -82,23 +82,50 @@ TerminalRun terminalErrors(const std::vector<std::string>& options, int interrup
         pointers.push_back(argument.data());
     }
     pointers.push_back(nullptr);
+    // The signals start with their default actions, as in a shell's foreground job, whatever
+    // this test runner ignores.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, nullptr, pointers.data(), environ);
+        posix_spawn(&child, TAMRACK_SCAN_PROGRAM, &actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(screen);
     if (spawned != 0) {
         throw std::runtime_error("cannot start " TAMRACK_SCAN_PROGRAM);
     }
-    // Input keeps coming for well over the second after which the line appears.
+    std::string received;
+    // What the terminal holds now, waiting at most `waitMs` for it.
+    const auto readTerminal = [&](int waitMs) {
+        char buffer[4096];
+        for (pollfd ready{terminal, POLLIN, 0}; ::poll(&ready, 1, waitMs) > 0;) {
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) {
+                return; // EIO once everything is read
+            }
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+    };
+    // Input keeps coming for well over the second after which the line appears; an interrupt
+    // comes as soon as it shows, however long a loaded machine makes that take.
     const std::string piece(4096, '\0');
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(2500)) {
-        if (interrupt != 0 &&
-            std::chrono::steady_clock::now() > start + std::chrono::milliseconds(1700)) {
-            ::kill(child, interrupt);
-            break;
+    const auto inputFor = std::chrono::milliseconds(interrupt != 0 ? 60'000 : 2500);
+    while (std::chrono::steady_clock::now() < start + inputFor) {
+        if (interrupt != 0) {
+            readTerminal(0);
+            if (received.find("\r\x1b[Ktamrack-scan: ") != std::string::npos) {
+                ::kill(child, interrupt);
+                break;
+            }
         }
         if (::write(input[1], piece.data(), piece.size()) < 0) {
             break;
@@ -110,19 +137,7 @@ TerminalRun terminalErrors(const std::vector<std::string>& options, int interrup
     // has ended.
     int status = 0;
     ::waitpid(child, &status, 0);
-    std::string received;
-    char buffer[4096];
-    for (;;) {
-        pollfd ready{terminal, POLLIN, 0};
-        if (::poll(&ready, 1, 200) <= 0) {
-            break;
-        }
-        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0) {
-            break; // EIO once everything is read
-        }
-        received.append(buffer, static_cast<std::size_t>(got));
-    }
+    readTerminal(200);
     ::close(terminal);
     return {received, status};
 }

@@ -84,14 +84,11 @@ const NotAFileCase NotAFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Devices, NotAFileTest, ::testing::ValuesIn(NotAFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With a console or without one (Wine's tests, a service), the console is refused as a device,
+// by its name in either form.
 TEST(SearchedFileDevices, TheConsoleIsRefused) {
-    const std::int32_t number = openFailure("CON");
-    if (test_files::RunsUnderWine()) {
-        // Wine without a console fails the open itself (invalid handle) instead of opening a
-        // character device; either way nothing is read.
-        EXPECT_NE(number, 0);
-    } else {
-        EXPECT_EQ(number, FailureNumber::PathFileAccessError);
+    for (const char* name : {"CON", "con", "\\\\.\\CON"}) {
+        EXPECT_EQ(openFailure(name), FailureNumber::PathFileAccessError) << name;
     }
 }
 
