@@ -48,9 +48,10 @@ sed 's/$/\r/' LICENSE >"$folder/LICENSE.txt"
     echo "version 3 that it builds on is LICENSE.txt."
     echo
     echo "The Qt source is Debian's qt6-base source package, version $(dpkg-query -W -f='${Version}' qt6-base-dev-tools)"
-    echo "(apt-get source qt6-base), built unchanged by tools/build-qt-windows.sh of Tamrack's"
-    echo "source. Tamrack's source is free under the GPL, so tamrack.exe can be built again"
-    echo "against a changed Qt."
+    echo "(apt-get source qt6-base), built by tools/build-qt-windows.sh of Tamrack's source with"
+    echo "one change, made by that script: in src/plugins/platforms/windows/qwindowswindow.cpp,"
+    echo "isSoftwareGl() asks about OpenGL only when OpenGL is built. Tamrack's source is free"
+    echo "under the GPL, so tamrack.exe can be built again against a changed Qt."
     echo
     echo "The copyright and license of each part of Qt's source, as Debian lists them, follow"
     echo "the LGPL-3 text."
