@@ -471,7 +471,9 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(&view, Qt::Key_Up);
         QCOMPARE(view.topRow(), lastTop - 1);
-        const std::uint64_t growth = residentBytes() - std::min(residentBytes(), before);
+        // Read once: two reads may differ, and a shrink must count as no growth.
+        const std::uint64_t after = residentBytes();
+        const std::uint64_t growth = after - std::min(after, before);
         QVERIFY2(growth < (std::uint64_t{16} << 20),
                  qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
     }

@@ -113,16 +113,25 @@ TEST_P(SparseReadTest, HolesReadAsZerosWithoutBeingRead) {
         });
         SearchedFile file;
         file.open(path);
-        if (pieceSize == 1 && layout.length > 100'000) {
-            continue; // a byte at a time over megabytes proves nothing more
+        // A few bytes at a time over megabytes proves something only where there are holes to
+        // cross, and a byte at a time proves nothing more than seven do. (Under Wine, where no
+        // hole is reported, each of those reads is a call into Wine that costs microseconds.)
+        const bool smallPiecesOverMegabytes = pieceSize < 4096 && layout.length > 100'000;
+        if (smallPiecesOverMegabytes && (pieceSize == 1 || !skipsHoles)) {
+            continue;
         }
         ASSERT_EQ(readToEnd(file, pieceSize), expected) << "piece " << pieceSize;
         if (skipsHoles && pieceSize == (std::size_t{1} << 20)) {
             // One read per data extent at most per MiB: the holes' megabytes were never read.
             EXPECT_LE(bytesAskedFor, layout.data.size() + 2) << "piece " << pieceSize;
         }
-        // The same bytes when each piece is read ahead (which the hook would stop).
+        // The same bytes when each piece is read ahead (which the hook would stop). Not a few
+        // bytes at a time over megabytes: each piece is a hand-over between two threads, which
+        // under Wine costs a millisecond, and the small layout tries those piece sizes.
         SearchedFile::SetReadFaultHookForTesting({});
+        if (smallPiecesOverMegabytes) {
+            continue;
+        }
         ReadAheadThread readAhead;
         SearchedFile again;
         again.open(path);
