@@ -237,16 +237,27 @@ std::optional<std::u16string> DecodeAnsiCodePage(std::string_view bytes) {
     return text;
 }
 
-std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::size_t maxBytes) {
+std::optional<std::string> ReadSmallRegularFile(const std::string& path,
+                                                const RegularFileLimits& limits) {
     // The one reader of files: it opens only a file of a file system, shared, never waiting (a
     // device or a pipe is refused), and reads no further than the length at open.
     try {
         SearchedFile file;
         file.open(path);
-        if (file.length() > maxBytes) {
+        const std::uint64_t length = file.length();
+        if (length > limits.most) {
             return std::nullopt;
         }
-        std::string bytes(static_cast<std::size_t>(file.length()), '\0');
+        if (length > limits.anyContent) {
+            std::string tail(limits.tailLength, '\0');
+            if (length < tail.size() ||
+                file.readAt(length - tail.size(), {reinterpret_cast<std::uint8_t*>(tail.data()),
+                                                   tail.size()}) != tail.size() ||
+                !limits.tailAccepted(tail)) {
+                return std::nullopt;
+            }
+        }
+        std::string bytes(static_cast<std::size_t>(length), '\0');
         std::size_t done = 0;
         while (done < bytes.size()) {
             const std::size_t got = file.read(reinterpret_cast<std::uint8_t*>(bytes.data()) + done,

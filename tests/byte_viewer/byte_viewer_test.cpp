@@ -8,6 +8,7 @@
 #include "main_window/frm.h"
 #include "shared/searched_file.h"
 #include "shared/ui/path_text.h"
+#include "tests/support/test_files.h"
 #include "tests/support/window_test_support.h"
 
 #include <QApplication>
@@ -573,6 +574,8 @@ private slots:
             << "Error 53- File not found";
         QTest::newRow("renamed-over")
             << QByteArray() << QByteArray("renamed.bin") << "renamed-over" << QString();
+#ifndef _WIN32
+        // Windows names are UTF-16, which the program holds as UTF-8: no name there is other bytes.
         QTest::newRow("shift-jis-name-deleted-then-made-again")
             << QByteArray() << shiftJis << "made-again"
             << "Error 53- File not found";
@@ -582,6 +585,9 @@ private slots:
         QTest::newRow("shift-jis-folder-deleted-then-made-again")
             << QByteArray("\x83\x8C") << shiftJis << "made-again"
             << "Error 53- File not found";
+#else
+        Q_UNUSED(shiftJis);
+#endif
     }
     void followsTheFileByItsName() {
         QFETCH(QByteArray, folder);
@@ -597,7 +603,7 @@ private slots:
         });
         std::string path = top;
         if (!folder.isEmpty()) {
-            QCOMPARE(::mkdir(top.c_str(), 0700), 0);
+            QVERIFY(std::filesystem::create_directory(top));
             path += "/" + name.toStdString();
         }
         QByteArray before(0x400, '\0');
@@ -613,9 +619,9 @@ private slots:
         QCOMPARE(statusOf(viewer), hitShown);
 
         if (change == QLatin1String("made-again")) {
-            QCOMPARE(::unlink(path.c_str()), 0);
+            QVERIFY(std::filesystem::remove(path));
         } else if (change == QLatin1String("truncated")) {
-            QCOMPARE(::truncate(path.c_str(), 0x301), 0);
+            QVERIFY(test_files::Truncate(path, 0x301));
         } else {
             const std::string other = path + ".new";
             QVERIFY(writeBytes(other, after));
@@ -630,7 +636,7 @@ private slots:
         QCOMPARE(statusOf(viewer), hitShown);
 
         // And it goes on following the file it now shows.
-        QCOMPARE(::truncate(path.c_str(), 0x302), 0);
+        QVERIFY(test_files::Truncate(path, 0x302));
         QTRY_COMPARE(statusOf(viewer), QStringLiteral("Error 62- Input past end of file"));
     }
 
