@@ -1,4 +1,4 @@
-#include "browse_command.h"
+#include "browse_dialog/browse_command.h"
 
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
@@ -8,16 +8,20 @@
 
 namespace tamrack {
 
-void RunBrowseCommand(QLineEdit& txtPath) {
-    const std::unique_ptr<FileSystemSource> source = MakePlatformFileSystemSource();
-    RunBrowseCommand(txtPath, *source);
+void ShowBrowseDialogModally(frmBrowse& dialog) {
+    dialog.exec();
 }
 
-void RunBrowseCommand(QLineEdit& txtPath, FileSystemSource& source) {
+void RunBrowseCommand(QLineEdit& txtPath, const BrowseDialogRunner& run) {
+    const std::unique_ptr<FileSystemSource> source = MakePlatformFileSystemSource();
+    RunBrowseCommand(txtPath, *source, run);
+}
+
+void RunBrowseCommand(QLineEdit& txtPath, FileSystemSource& source, const BrowseDialogRunner& run) {
     {
         // A new dialog for each showing, gone before the result is read.
         frmBrowse dialog(source);
-        dialog.exec();
+        run(dialog);
     }
     if (mdlBrowse::BrowseCancelled == 0) {
         txtPath.setText(mdlBrowse::BrowsePath);

@@ -1,4 +1,4 @@
-#include "drive_combo.h"
+#include "browse_dialog/drive_combo.h"
 
 namespace tamrack {
 

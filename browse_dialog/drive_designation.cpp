@@ -1,4 +1,4 @@
-#include "drive_designation.h"
+#include "browse_dialog/drive_designation.h"
 
 namespace tamrack {
 

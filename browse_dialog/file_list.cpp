@@ -1,4 +1,4 @@
-#include "file_list.h"
+#include "browse_dialog/file_list.h"
 
 #include "browse_dialog/wildcard_pattern.h"
 

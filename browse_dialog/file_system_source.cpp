@@ -1,4 +1,4 @@
-#include "file_system_source.h"
+#include "browse_dialog/file_system_source.h"
 
 #include <algorithm>
 #include <utility>

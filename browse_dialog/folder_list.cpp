@@ -1,4 +1,4 @@
-#include "folder_list.h"
+#include "browse_dialog/folder_list.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "frm_browse.h"
+#include "browse_dialog/frm_browse.h"
 
 #include "browse_dialog/drive_combo.h"
 #include "browse_dialog/drive_designation.h"

@@ -1,4 +1,4 @@
-#include "mount_table.h"
+#include "browse_dialog/mount_table.h"
 
 #include "shared/ui/path_text.h"
 

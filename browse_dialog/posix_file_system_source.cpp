@@ -1,6 +1,7 @@
-#include "posix_file_system_source.h"
+#include "browse_dialog/posix_file_system_source.h"
 
 #include "browse_dialog/mount_table.h"
+#include "browse_dialog/platform_file_system_source.h"
 #include "shared/ui/path_text.h"
 
 #include <cerrno>
@@ -111,12 +112,6 @@ ListingResult PosixFileSystemSource::listFolder(const QString& folder, EntryKind
     SortNamesForListing(names);
     return {names, std::nullopt};
 }
-
-} // namespace tamrack
-
-#include "browse_dialog/platform_file_system_source.h"
-
-namespace tamrack {
 
 std::unique_ptr<FileSystemSource> MakePlatformFileSystemSource() {
     return std::make_unique<PosixFileSystemSource>();

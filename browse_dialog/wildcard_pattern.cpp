@@ -1,4 +1,4 @@
-#include "wildcard_pattern.h"
+#include "browse_dialog/wildcard_pattern.h"
 
 namespace tamrack {
 

@@ -1,4 +1,4 @@
-#include "windows_drives.h"
+#include "browse_dialog/windows_drives.h"
 
 namespace tamrack {
 

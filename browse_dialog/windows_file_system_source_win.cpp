@@ -1,4 +1,4 @@
-#include "windows_file_system_source.h"
+#include "browse_dialog/windows_file_system_source.h"
 
 #include "browse_dialog/platform_file_system_source.h"
 #include "browse_dialog/windows_drives.h"

@@ -1,4 +1,4 @@
-#include "byte_rows.h"
+#include "byte_viewer/byte_rows.h"
 
 #include <algorithm>
 

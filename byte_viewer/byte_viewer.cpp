@@ -1,6 +1,6 @@
-#include "byte_viewer.h"
+#include "byte_viewer/byte_viewer.h"
 
-#include "byte_view.h"
+#include "byte_viewer/byte_rows_view.h"
 #include "shared/ui/path_text.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ ByteViewer::ByteViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     // The owner's pointer is busy while it searches; this window is not.
     setCursor(Qt::ArrowCursor);
 
-    m_view = new ByteView(this);
+    m_view = new ByteRowsView(this);
     m_view->setObjectName(QStringLiteral("byteView"));
     m_view->setAccessibleName(QStringLiteral("Bytes"));
     m_status = new QLabel(this);
@@ -59,7 +59,7 @@ ByteViewer::ByteViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* const layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_status);
-    connect(m_view, &ByteView::stateChanged, this, &ByteViewer::updateStatus);
+    connect(m_view, &ByteRowsView::stateChanged, this, &ByteViewer::updateStatus);
     setFocusProxy(m_view);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file_hit.h"
+#include "byte_viewer/file_hit.h"
 
 #include <QWidget>
 
@@ -8,9 +8,9 @@ class QLabel;
 
 namespace tamrack {
 
-class ByteView;
+class ByteRowsView;
 
-// A window showing the bytes of one file around a hit: the bytes themselves (ByteView) and a
+// A window showing the bytes of one file around a hit: the bytes themselves (ByteRowsView) and a
 // line below them saying which hit is marked, or why the file cannot be shown. It is titled
 // with the file's name and the hit's offset, can be resized, and closes with Escape. Its size
 // and place are not kept anywhere.
@@ -24,7 +24,7 @@ public:
     // Marks `hit` and centres its row; the title and the line below follow.
     void showHit(const FileHit& hit);
     const FileHit& hit() const;
-    ByteView& view() { return *m_view; }
+    ByteRowsView& view() { return *m_view; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -33,7 +33,7 @@ private:
     void updateStatus();
     void fitRows();
 
-    ByteView* m_view = nullptr;
+    ByteRowsView* m_view = nullptr;
     QLabel* m_status = nullptr;
 };
 

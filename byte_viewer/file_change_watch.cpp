@@ -1,4 +1,4 @@
-#include "file_change_watch.h"
+#include "byte_viewer/file_change_watch.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -9,8 +9,9 @@ namespace tamrack {
 
 // Lets the window's pending events run from inside a long command, but only when about 10 ms
 // have passed since they last did: often enough that the window never seems to freeze, rarely
-// enough to cost next to nothing. One pacer serves a whole Search command, the read and the
-// scan alike, so the wait between two runs of events never adds up across them.
+// enough to cost next to nothing. One pacer serves a whole Search command and only the scan's
+// yield asks it; the read of each piece never does, so a read that takes long holds the events
+// until the scan's next yield.
 class EventPacer {
 public:
     static constexpr auto Interval = std::chrono::milliseconds(10);

@@ -283,7 +283,7 @@ void frm::cmdClear_Click() {
 }
 
 void frm::cmdBrowse_Click() {
-    RunBrowseCommand(*txtPath);
+    RunBrowseCommand(*txtPath, m_runBrowseDialog);
 }
 
 void frm::cmdExit_Click() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "browse_dialog/browse_command.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -38,6 +41,9 @@ public:
     void cmdBrowse_Click();
     void cmdExit_Click();
 
+    // How Browse shows its dialog: modally, unless a test plays the user on it instead.
+    void setBrowseDialogRunner(BrowseDialogRunner run) { m_runBrowseDialog = std::move(run); }
+
     FoundListModel& foundList() { return *m_found; }
     // True from the moment the window has accepted a close.
     bool isClosing() const { return m_closing; }
@@ -59,6 +65,7 @@ private:
     void setDefaultButton(QPushButton* button);
 
     QString m_programFolder;
+    BrowseDialogRunner m_runBrowseDialog = ShowBrowseDialogModally;
     bool m_closing = false;
     FoundListModel* m_found = nullptr;
     QPushButton* m_defaultButton = nullptr;

@@ -1,13 +1,13 @@
-// The main window's Browse command: the modal showing, and what reaches the path box.
+// The main window's Browse command: one dialog for each showing, and what reaches the path box.
 
 #include "browse_dialog/browse_command.h"
 #include "browse_dialog/frm_browse.h"
 #include "browse_dialog/mdl_browse.h"
 #include "browse_test_support.h"
-#include "tests/support/modal_poller.h"
+#include "tests/support/browse_dialog_player.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -20,23 +20,13 @@ private:
     std::unique_ptr<FakeFileSystemSource> m_source;
     QLineEdit m_txtPath;
 
-    // Runs the Browse command; `act` plays the user once the modal dialog is up.
+    // Runs the Browse command; `act` plays the user on the dialog it shows.
     void browse(const std::function<void(frmBrowse&)>& act) {
         bool acted = false;
-        const ModalPoller poller([&](QWidget& modal) {
-            auto* dialog = qobject_cast<frmBrowse*>(&modal);
-            if (dialog == nullptr || acted) {
-                return;
-            }
-            acted = true;
-            const QPointer<frmBrowse> guard(dialog);
-            act(*dialog);
-            // A failed check inside `act` returns early; close so the wait ends anyway.
-            if (guard && guard->isVisible()) {
-                guard->close();
-            }
-        });
-        RunBrowseCommand(m_txtPath, *m_source);
+        RunBrowseCommand(m_txtPath, *m_source, PlayBrowseDialog([&](frmBrowse& dialog) {
+                             acted = true;
+                             act(dialog);
+                         }));
         QVERIFY(acted);
         const auto windows = QApplication::topLevelWidgets();
         QVERIFY2(std::none_of(windows.cbegin(), windows.cend(),
@@ -56,6 +46,29 @@ private slots:
         mdlBrowse::BrowsePath.clear();
         mdlBrowse::BrowseCancelled = mdlBrowse::FalseValue;
         m_txtPath.setText(QStringLiteral("typed by hand"));
+    }
+
+    // The program's own runner: the dialog is the application's modal window, without an owner,
+    // and the command waits in its loop until it is closed.
+    void theProgramShowsTheDialogModallyWithoutAnOwner() {
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<frmBrowse*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                seen = QStringLiteral("no modal dialog");
+                return;
+            }
+            seen = QStringLiteral("%1 visible=%2 owner=%3 modality=%4")
+                       .arg(dialog->objectName())
+                       .arg(int(dialog->isVisible()))
+                       .arg(int(dialog->parent() != nullptr))
+                       .arg(int(dialog->windowModality()));
+            chooseGame(*dialog);
+        });
+        RunBrowseCommand(m_txtPath, *m_source);
+        QCOMPARE(seen, QStringLiteral("frmBrowse visible=1 owner=0 modality=%1")
+                           .arg(int(Qt::ApplicationModal)));
+        QCOMPARE(m_txtPath.text(), QStringLiteral("/home/ann/game.nes"));
     }
 
     void okPutsTheChosenPathIntoThePathBox() {

@@ -3,7 +3,7 @@
 // change under it, and copying.
 
 #include "byte_viewer/byte_rows.h"
-#include "byte_viewer/byte_view.h"
+#include "byte_viewer/byte_rows_view.h"
 #include "byte_viewer/byte_viewer.h"
 #include "main_window/frm.h"
 #include "shared/searched_file.h"
@@ -126,7 +126,7 @@ private:
     // How bytes are marked, read from the pixels drawn: for each byte its high digit, its low
     // digit and its character, "c" in the compared colour, "r" in the run's colour, "." in
     // neither; bytes apart by a blank.
-    static QString marksOf(ByteView& view, std::uint64_t first, std::uint64_t count) {
+    static QString marksOf(ByteRowsView& view, std::uint64_t first, std::uint64_t count) {
         const auto mark = [&view](const std::function<QRect()>& cellOf) {
             QRect cell = cellOf();
             if (cell.isEmpty()) {
@@ -145,9 +145,9 @@ private:
             const QPoint at(qRound((cell.left() + cell.width() / 2) * scale),
                             qRound(cell.top() * scale));
             const QColor colour = image.pixelColor(at);
-            return colour == ByteView::comparedColour() ? QLatin1Char('c')
-                   : colour == ByteView::runColour()    ? QLatin1Char('r')
-                                                        : QLatin1Char('.');
+            return colour == ByteRowsView::comparedColour() ? QLatin1Char('c')
+                   : colour == ByteRowsView::runColour()    ? QLatin1Char('r')
+                                                            : QLatin1Char('.');
         };
         QStringList marks;
         for (std::uint64_t at = first; at < first + count; ++at) {
@@ -159,25 +159,25 @@ private:
         return marks.join(QLatin1Char(' '));
     }
     // The line shown for the row holding `byteOffset`.
-    static QString lineOf(ByteView& view, std::uint64_t byteOffset) {
-        const std::uint64_t row = byteOffset / ByteView::BytesPerRow;
+    static QString lineOf(ByteRowsView& view, std::uint64_t byteOffset) {
+        const std::uint64_t row = byteOffset / ByteRowsView::BytesPerRow;
         const QStringList lines = view.shownLines();
         if (row < view.topRow() || row - view.topRow() >= std::uint64_t(lines.size())) {
             return QStringLiteral("(not shown)");
         }
         return lines[static_cast<int>(row - view.topRow())];
     }
-    static void pressInView(ByteView& view, std::uint64_t byteOffset,
+    static void pressInView(ByteRowsView& view, std::uint64_t byteOffset,
                             Qt::KeyboardModifiers modifiers = {}) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
                           view.digitRect(byteOffset, 0).center());
     }
-    static void dragInView(ByteView& view, std::uint64_t from, std::uint64_t to) {
+    static void dragInView(ByteRowsView& view, std::uint64_t from, std::uint64_t to) {
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.digitRect(from, 0).center());
         QTest::mouseMove(view.viewport(), view.digitRect(to, 1).center());
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, view.digitRect(to, 1).center());
     }
-    static QMenu* openViewMenu(ByteView& view, QPoint where) {
+    static QMenu* openViewMenu(ByteRowsView& view, QPoint where) {
         QContextMenuEvent request(QContextMenuEvent::Mouse, where,
                                   view.viewport()->mapToGlobal(where));
         QApplication::sendEvent(view.viewport(), &request);
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!viewer->isModal());
         QVERIFY(viewer->isWindow());
         QVERIFY(viewer->minimumSize().width() < viewer->maximumSize().width());
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         const std::uint64_t hitRow = 0x8005 / 16;
         QCOMPARE(view.topRow(), hitRow - static_cast<std::uint64_t>((view.rowsShown() - 1) / 2));
         QCOMPARE(lineOf(view, 0x8005), QStringLiteral("00008000  00 00 00 00 00 13 24 35  00 00 "
@@ -343,7 +343,7 @@ private slots:
         openRow(0);
         QTRY_COMPARE(viewers().size(), 1);
         QCOMPARE(statusOf(viewers().first()), status);
-        ByteView& view = viewers().first()->view();
+        ByteRowsView& view = viewers().first()->view();
         QTRY_COMPARE(marksOf(view, std::uint64_t(first), 5), marks);
         // A selection over the run keeps the compared half underlined; the colours give way.
         view.select(std::uint64_t(first), std::uint64_t(first) + 4);
@@ -385,7 +385,7 @@ private slots:
         // Fewer rows shown than the file has, so that the keys have somewhere to go.
         ByteViewer* viewer = viewers().first();
         viewer->resize(viewer->width(), viewer->height() / 3);
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         QTRY_VERIFY(view.rowsShown() < 12);
         QCOMPARE(lineOf(view, hit.byteOffset), hitLine);
         QCOMPARE(marksOf(view, hit.byteOffset, 3), QStringLiteral("rcr rcr rcr"));
@@ -440,7 +440,7 @@ private slots:
         ByteViewer* viewer =
             ShowHitBytes(window(), {PathToBytes(path).toStdString(), BitChoice::Low, hitOffset, 3});
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         QCOMPARE(viewer->windowTitle(),
                  QStringLiteral("huge.img - ") + QString::number(hitOffset, 16).toUpper());
         QCOMPARE(view.fileLength(), std::uint64_t(length));
@@ -531,7 +531,7 @@ private slots:
         openRow(0);
         QTRY_COMPARE(viewers().size(), 1);
         ByteViewer* viewer = viewers().first();
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         if (whileOpen) {
             QCOMPARE(statusOf(viewer), QStringLiteral("Hit at 300: 3 bytes, low bits compared"));
             QVERIFY(!view.shownLines().isEmpty());
@@ -614,7 +614,7 @@ private slots:
 
         ByteViewer* viewer = ShowHitBytes(window(), {path, BitChoice::Low, 0x300, 3});
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         const QString hitShown = QStringLiteral("Hit at 300: 3 bytes, low bits compared");
         QCOMPARE(statusOf(viewer), hitShown);
 
@@ -666,7 +666,7 @@ private slots:
         ByteViewer* viewer = ShowHitBytes(
             window(), {QFile::encodeName(path).toStdString(), BitChoice::Low, hitOffset, 3});
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         QCOMPARE(view.shownLines().last().indexOf(QLatin1Char(' ')), digits);
         const QRect screen = viewer->screen()->availableGeometry();
         if (viewer->width() < screen.width() * 8 / 10) {
@@ -705,12 +705,12 @@ private slots:
             bytes[i] = char(i);
         }
         if (how == QLatin1String("too-large")) {
-            bytes.append(QByteArray(int(ByteView::MaxCopyBytes), '\0'));
+            bytes.append(QByteArray(int(ByteRowsView::MaxCopyBytes), '\0'));
         }
         search(writeFile("copy.bin", bytes), "123");
         openRow(0);
         QTRY_COMPARE(viewers().size(), 1);
-        ByteView& view = viewers().first()->view();
+        ByteRowsView& view = viewers().first()->view();
         view.setFocus();
         QTRY_VERIFY(view.hasFocus());
         if (how == QLatin1String("drag-keys")) {
@@ -737,7 +737,7 @@ private slots:
             QTRY_VERIFY(statusOf(viewers().first())
                             .endsWith("Nothing copied: Error 62- Input past end of file"));
         } else if (how == QLatin1String("too-large")) {
-            view.select(0, ByteView::MaxCopyBytes);
+            view.select(0, ByteRowsView::MaxCopyBytes);
             QTest::keySequence(&view, QKeySequence::Copy);
             QTRY_VERIFY(
                 statusOf(viewers().first()).endsWith("Select at most 1048576 bytes to copy."));
@@ -759,7 +759,7 @@ private slots:
             if (viewers().size() != 1) {
                 return;
             }
-            ByteView& view = viewers().first()->view();
+            ByteRowsView& view = viewers().first()->view();
             view.setFocus();
             QTest::keyClick(&view, Qt::Key_PageDown);
             title = viewers().first()->windowTitle();
@@ -820,7 +820,7 @@ private slots:
         QTRY_COMPARE(viewers().size(), 1);
         ByteViewer* viewer = viewers().first();
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
-        ByteView& view = viewer->view();
+        ByteRowsView& view = viewer->view();
         QCOMPARE(view.accessibleName(), QStringLiteral("Bytes"));
         QVERIFY(!view.verticalScrollBar()->accessibleName().isEmpty());
         QVERIFY(!view.horizontalScrollBar()->accessibleName().isEmpty());

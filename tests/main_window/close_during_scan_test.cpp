@@ -6,7 +6,7 @@
 
 #include "fault_test_support.h"
 #include "main_window/frm.h"
-#include "tests/support/modal_poller.h"
+#include "tests/support/browse_dialog_player.h"
 #include "tests/support/window_test_support.h"
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using tamrack::frm;
+using tamrack::frmBrowse;
 using namespace tamrack::testing;
 
 namespace {
@@ -190,15 +191,12 @@ private slots:
         const QString path = busyFile();
         std::uint64_t rowsAtStop = 0;
         bool stoppedUnderTheDialog = false;
-        ModalPoller poller([&](QWidget& modal) {
-            if (modal.objectName() != QStringLiteral("frmBrowse")) {
-                return;
-            }
+        window().setBrowseDialogRunner(PlayBrowseDialog([&](frmBrowse& dialog) {
             QTest::mouseClick(button("cmdStop"), Qt::LeftButton);
             rowsAtStop = window().foundList().storedRows();
             stoppedUnderTheDialog = window().Searching == 0 && !button("cmdSearch")->isEnabled();
-            control<QPushButton>(modal, "cmdCancel")->click();
-        });
+            control<QPushButton>(dialog, "cmdCancel")->click();
+        }));
         searchFromTheEventLoop(path, [this] { button("cmdBrowse")->click(); });
         QCOMPARE(runEventLoop(), 0);
 
@@ -228,19 +226,16 @@ private slots:
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(browsed.path()));
         bool dialogSeen = false;
-        ModalPoller poller([&](QWidget& modal) {
-            if (modal.objectName() != QStringLiteral("frmBrowse")) {
-                return;
-            }
+        window().setBrowseDialogRunner(PlayBrowseDialog([&](frmBrowse& dialog) {
             dialogSeen = true;
             if (pick) {
-                auto* files = control<QListView>(modal, "FileList");
+                auto* files = control<QListView>(dialog, "FileList");
                 files->setCurrentIndex(files->model()->index(0, 0));
-                control<QPushButton>(modal, "cmdOK")->click();
+                control<QPushButton>(dialog, "cmdOK")->click();
             } else {
-                control<QPushButton>(modal, "cmdCancel")->click();
+                control<QPushButton>(dialog, "cmdCancel")->click();
             }
-        });
+        }));
         searchFromTheEventLoop(path, [this] { button("cmdBrowse")->click(); });
         QCOMPARE(runEventLoop(), 0);
         QDir::setCurrent(previous);

@@ -3,7 +3,7 @@
 // created, renamed or deleted beside it. The one exception is the zero-length file that the
 // user agrees to delete, and only while it still is one.
 
-#include "byte_viewer/byte_view.h"
+#include "byte_viewer/byte_rows_view.h"
 #include "byte_viewer/byte_viewer.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
@@ -202,7 +202,7 @@ private slots:
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
             const auto viewers = window().findChildren<tamrack::ByteViewer*>();
             QCOMPARE(viewers.size(), 1);
-            tamrack::ByteView& view = viewers.first()->view();
+            tamrack::ByteRowsView& view = viewers.first()->view();
             QCOMPARE(view.shownLines().size(), 1);
             QTest::keyClick(&view, Qt::Key_End);
             QTest::keyClick(&view, Qt::Key_Home);

@@ -3,10 +3,11 @@
 // dialog) and in the real program started as a process: the settings are written once with the
 // values shown, and the program ends normally.
 
+#include "browse_dialog/browse_command.h"
+#include "browse_dialog/frm_browse.h"
 #include "fault_test_support.h"
 #include "main_window/frm.h"
 #include "main_window/session_end.h"
-#include "tests/support/modal_poller.h"
 #include "tests/support/window_test_support.h"
 
 #include <QLineEdit>
@@ -97,10 +98,11 @@ private slots:
                 return std::nullopt; // the end of the session dismisses the box
             },
             ModalAnswerer::Loop::Real);
-        ModalPoller browseDialog([&](QWidget& modal) {
-            if (modal.objectName() == QStringLiteral("frmBrowse")) {
-                raiseUnderAModalWindow();
-            }
+        // The signal must find the dialog waiting in its own modal loop: the runner runs the
+        // program's loop and raises the signal from inside it.
+        window.setBrowseDialogRunner([&](tamrack::frmBrowse& dialog) {
+            QTimer::singleShot(0, &dialog, raiseUnderAModalWindow);
+            tamrack::ShowBrowseDialogModally(dialog);
         });
         if (when == When::DuringScan) {
             DuringScan(window, browseFirst ? std::function<void()>([&] {

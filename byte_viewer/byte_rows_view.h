@@ -1,7 +1,11 @@
 #pragma once
 
-#include "byte_rows.h"
-#include "file_hit.h"
+#include "byte_viewer/byte_rows.h"
+#include "byte_viewer/byte_rows_painter.h"
+#include "byte_viewer/byte_selection.h"
+#include "byte_viewer/file_bytes.h"
+#include "byte_viewer/file_hit.h"
+#include "byte_viewer/shown_rows.h"
 #include "shared/failure.h"
 
 #include <QAbstractScrollArea>
@@ -10,7 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QAction;
 class QMenu;
@@ -23,12 +26,10 @@ class FileChangeWatch;
 // their printable characters. The hit's run is marked, and within each of its bytes the half
 // the search compared (the whole byte when whole bytes were compared).
 //
-// The file can be of any size: rows are counted in 64 bits, and only the rows shown are read,
-// each time the view moves and whenever the file changes, by opening the file anew. A file
-// kept open would go on showing the bytes of a file that has since been deleted or replaced;
-// opened by name each time, the view shows the file as it is now or says why it cannot.
-// Nothing is ever written.
-class ByteView : public QAbstractScrollArea {
+// The file can be of any size: rows are counted in 64 bits, and only the rows shown are read
+// (ReadFileBytes), each time the view moves and whenever the file changes, so the view shows
+// the file as it is now or says why it cannot. Nothing is ever written.
+class ByteRowsView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
@@ -37,8 +38,8 @@ public:
     // the clipboard at once.
     static constexpr std::uint64_t MaxCopyBytes = std::uint64_t{1} << 20;
 
-    explicit ByteView(QWidget* parent = nullptr);
-    ~ByteView() override;
+    explicit ByteRowsView(QWidget* parent = nullptr);
+    ~ByteRowsView() override;
 
     // Shows `hit` in its file, its row centred, and reads the file as it is now.
     void showHit(const FileHit& hit);
@@ -69,10 +70,9 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection() const;
     void select(std::uint64_t firstByte, std::uint64_t lastByte);
 
-    // The background of the run's bytes and of their compared halves; the text on both is
-    // black, so both stay readable under any colour scheme.
-    static QColor runColour();
-    static QColor comparedColour();
+    // The marks of the run and of its compared halves (RunColour, ComparedColour).
+    static QColor runColour() { return RunColour(); }
+    static QColor comparedColour() { return ComparedColour(); }
 
     QSize sizeHint() const override;
 
@@ -92,16 +92,14 @@ protected:
 private:
     std::uint64_t rowCount() const;
     std::uint64_t maxTopRow() const;
-    int rowHeight() const;
-    int charWidth() const;
+    RowGeometry rowGeometry() const;
     ByteRowLayout layout() const;
     int contentWidth() const;
-    // Left edge of a character column in viewport coordinates.
-    int columnX(int column) const;
     // The top of a shown row in viewport coordinates; nothing for a row not shown.
     std::optional<int> rowY(std::uint64_t byteOffset) const;
-    // The line of the shown row whose first byte is m_shownBytes[start].
-    QString lineAt(std::size_t start) const;
+    // The bytes to read for the rows shown, once the file's length is known; moves the top
+    // row into the file.
+    ByteSpan placeRows(std::uint64_t fileLength);
     void setTopRow(std::uint64_t row);
     void scrollByRows(std::int64_t rows);
     void onScrollBarMoved(int value);
@@ -115,12 +113,10 @@ private:
     // Set when a hit is shown, so that a resize before the user moves keeps its row centred.
     bool m_centreHit = false;
     bool m_settingScrollBar = false;
-    std::uint64_t m_shownFirstRow = 0;
-    std::vector<std::uint8_t> m_shownBytes;
+    ShownRows m_rows;
     std::optional<Failure> m_failure;
     QString m_notice;
-    std::optional<std::uint64_t> m_anchor;
-    std::optional<std::uint64_t> m_selectionEnd;
+    ByteSelection m_selection;
     std::optional<std::uint64_t> m_menuByte;
     QAction* m_copy = nullptr;
     QAction* m_copyOffset = nullptr;
