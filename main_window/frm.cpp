@@ -7,6 +7,7 @@
 #include "found_list_view.h"
 #include "high_bits_check_box.h"
 #include "list_copy.h"
+#include "list_menu.h"
 #include "search_command.h"
 #include "settings/settings_file.h"
 #include "settings/settings_place.h"
@@ -15,6 +16,7 @@
 #include "shared/ui/message_box.h"
 #include "shared/ui/text_box.h"
 #include "shared/ui/window_look.h"
+#include "show_hit_bytes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -124,8 +126,11 @@ void frm::buildControls() {
     connect(cmdExit, &QPushButton::clicked, this, &frm::cmdExit_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
 
-    // What users expect of a desktop tool beyond its commands.
+    // What users expect of a desktop tool beyond its commands. The list's actions come in the
+    // order its menu offers them, and the menu after them.
     InstallListCopy(*lstFound);
+    InstallShowHitBytes(*lstFound);
+    InstallListMenu(*lstFound);
     InstallFileDrop(*this, *txtPath);
     NameMainWindowControls(*this);
     MakeAccessKeysImmediate(*this);
