@@ -86,7 +86,8 @@ QStringList linesOf(const FoundListModel& list) {
     return lines;
 }
 
-// Every byte from here on is a hit of "0" in the low bits, and the file is read in two pieces.
+// One piece of the read: a file of two pieces has a read that can fail after a whole piece was
+// scanned.
 const int Piece = int(DefaultChunkSize);
 
 } // namespace
