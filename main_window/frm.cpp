@@ -2,25 +2,21 @@
 
 #include "accessible_names.h"
 #include "browse_dialog/browse_command.h"
-#include "event_pacer.h"
 #include "file_drop.h"
 #include "found_list_model.h"
 #include "found_list_view.h"
 #include "high_bits_check_box.h"
 #include "list_copy.h"
-#include "search/chunked_scan.h"
-#include "search/nibble_pattern.h"
-#include "search/nibble_scan.h"
+#include "list_menu.h"
+#include "search_command.h"
 #include "settings/settings_file.h"
 #include "settings/settings_place.h"
 #include "shared/failure.h"
-#include "shared/searched_file.h"
 #include "shared/ui/access_keys.h"
 #include "shared/ui/message_box.h"
-#include "shared/ui/path_text.h"
 #include "shared/ui/text_box.h"
 #include "shared/ui/window_look.h"
-#include "window_scan_sink.h"
+#include "show_hit_bytes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,15 +28,9 @@
 #include <QListView>
 #include <QPushButton>
 
-#include <thread>
-
 namespace tamrack {
 
 namespace {
-
-std::u16string_view utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 BitChoice bitChoiceOf(Qt::CheckState state) {
     switch (state) {
@@ -136,8 +126,11 @@ void frm::buildControls() {
     connect(cmdExit, &QPushButton::clicked, this, &frm::cmdExit_Click);
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
 
-    // What users expect of a desktop tool beyond its commands.
+    // What users expect of a desktop tool beyond its commands. The list's actions come in the
+    // order its menu offers them, and the menu after them.
     InstallListCopy(*lstFound);
+    InstallShowHitBytes(*lstFound);
+    InstallListMenu(*lstFound);
     InstallFileDrop(*this, *txtPath);
     NameMainWindowControls(*this);
     MakeAccessKeysImmediate(*this);
@@ -201,77 +194,35 @@ void frm::enterIdleState() {
 }
 
 void frm::cmdSearch_Click() {
-    Searching = 1;
-    if (txtSearch->text().isEmpty()) {
-        ShowMessage(this, QStringLiteral("Enter data to find first!"));
-        return;
-    }
-    const NormalizedPattern pattern = NormalizePattern(utf16(txtSearch->text()));
-    txtSearch->setText(QString::fromStdU16String(pattern.text));
-    try {
-        searchFile(pattern.values);
-    } catch (...) {
-        errorReport(CurrentFailure());
-    }
+    SearchCommand(*this, *m_found, Searching).run();
 }
 
-// Steps from the file's length on; every failure is thrown to cmdSearch_Click's report.
-void frm::searchFile(const NibblePattern& pattern) {
-    const std::string path = PathToBytes(txtPath->text()).toStdString();
-    // The first check asks for the length by name, without opening the file, so a missing file
-    // fails here with the failure of that query. The answer itself is not used: the length that
-    // bounds the read is the one the file has when it is opened, just below.
-    SearchedFile::LengthByName(path);
-    // Declared first, so it outlives the file it reads for. Each piece is read on it while the
-    // one before is scanned here, where a second core is there to do it.
-    ReadAheadThread readAhead;
-    SearchedFile file;
-    file.open(path);
-    if (std::thread::hardware_concurrency() > 1) {
-        file.setReadAheadThread(&readAhead);
-    }
-    if (file.isEmpty()) {
-        file.close();
-        if (AskYesNo(this, QStringLiteral("File not found, or zero byte file.\rDelete it?"))) {
-            SearchedFile::DeleteEmptyFile(path);
-        }
-        return;
-    }
-    // A file that reports length 0 and still holds bytes (/proc) has its length only once it
-    // has been read to its end: the scan itself then finds whatever it holds.
-    if (file.length() != 0 && file.length() < pattern.size()) {
-        ShowMessage(this, QStringLiteral("File is too small!"));
-        file.close();
-        return;
-    }
-    // The file is read piece by piece and each piece scanned as it arrives, so hits appear at
-    // once and memory stays the same whatever the file's size. The busy state comes first: the
-    // whole read happens during the scan, and Stop ends both.
-    enterBusyState();
-    EventPacer pacer([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    m_found->beginSearch(path, bitChoiceOf(highbyte->checkState()), pattern.size());
-    WindowScanSink sink(Searching, *m_found, pattern.size(), pacer);
-    try {
-        ScanChunks(file, pattern, bitChoiceOf(highbyte->checkState()), DefaultChunkSize, sink);
-    } catch (...) {
-        m_found->publish(); // the lines found before the failure stay listed
-        // The list's failure came first: the read that failed was made after it.
-        ThrowIfFailed(sink.failure());
-        throw;
-    }
-    file.close();
-    m_found->publish();
-    ThrowIfFailed(sink.failure());
-    enterIdleState();
-    Searching = 0;
+QString frm::searchText() const {
+    return txtSearch->text();
 }
 
-void frm::errorReport(const Failure& failure) {
-    if (!m_closing) {
-        ShowMessage(this, QString::fromStdString(ErrorReportText(failure)));
-    }
-    enterIdleState();
-    Searching = 0;
+void frm::setSearchText(const QString& text) {
+    txtSearch->setText(text);
+}
+
+QString frm::fileName() const {
+    return txtPath->text();
+}
+
+BitChoice frm::bitChoice() const {
+    return bitChoiceOf(highbyte->checkState());
+}
+
+void frm::tell(const QString& message) {
+    ShowMessage(this, message);
+}
+
+bool frm::ask(const QString& question) {
+    return AskYesNo(this, question);
+}
+
+void frm::runEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void frm::cmdStop_Click() {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "browse_dialog/browse_command.h"
+#include "search_view.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -18,11 +18,11 @@ namespace tamrack {
 
 class FoundListModel;
 class HighBitsCheckBox;
-struct Failure;
 
-// The main window: the search text, the file path, the bit choice and the list of hits, and
-// the Search command that joins them with the engine.
-class frm : public QWidget {
+// The main window: the search text, the file path, the bit choice and the list of hits. Its
+// Search command (SearchCommand) joins them with the engine through the SearchView that the
+// window implements over its controls.
+class frm : public QWidget, private SearchView {
     Q_OBJECT
 
 public:
@@ -46,7 +46,7 @@ public:
 
     FoundListModel& foundList() { return *m_found; }
     // True from the moment the window has accepted a close.
-    bool isClosing() const { return m_closing; }
+    bool isClosing() const override { return m_closing; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,10 +58,16 @@ private:
     void Form_QueryUnload();
     void LoadConfig();
     void SaveConfig();
-    void searchFile(const std::vector<std::int32_t>& pattern);
-    void errorReport(const Failure& failure);
-    void enterBusyState();
-    void enterIdleState();
+    // SearchView, over the controls.
+    QString searchText() const override;
+    void setSearchText(const QString& text) override;
+    QString fileName() const override;
+    BitChoice bitChoice() const override;
+    void tell(const QString& message) override;
+    bool ask(const QString& question) override;
+    void enterBusyState() override;
+    void enterIdleState() override;
+    void runEvents() override;
     void setDefaultButton(QPushButton* button);
 
     QString m_programFolder;

@@ -29,7 +29,7 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
     }
     if (m_positionsBeforeClock == 0) {
         if (m_pacer.isDue()) {
-            m_list.publish();
+            publishRows();
             m_pacer.runEvents();
         }
         m_positionsBeforeClock = m_positionsPerClock;
@@ -46,6 +46,10 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
     m_positionsBeforeClock -= granted;
     m_lastGrant = granted;
     return granted;
+}
+
+void WindowScanSink::publishRows() {
+    m_list.publish();
 }
 
 void WindowScanSink::report(const HitBatch& batch) {

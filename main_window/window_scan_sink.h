@@ -21,6 +21,7 @@ class FoundListModel;
 // The report stores each hit in the list; new rows reach the view every time events run. A list
 // that can take no more (full, or out of memory) ends the scan at the next yield, and its
 // failure waits in failure() for the window to report.
+
 class WindowScanSink : public ChunkHitSink {
 public:
     // `searching` is the window's stop flag, read after events have run; `pacer` runs the
@@ -30,6 +31,10 @@ public:
 
     std::uint64_t yield(std::uint64_t wanted) override;
     void report(const HitBatch& batch) override;
+    // Announces the rows stored since the last announcement to the list's views: the one caller
+    // of the list's publish(). Called here before events run, and by whoever ran the scan once
+    // it has ended, however it ended.
+    void publishRows();
     // Why the list took no more hits; nothing while it took them all.
     const std::optional<Failure>& failure() const { return m_failure; }
 
