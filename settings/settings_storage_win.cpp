@@ -142,6 +142,18 @@ std::pair<HANDLE, std::wstring> createFileBeside(const std::wstring& native, DWO
     return {INVALID_HANDLE_VALUE, {}};
 }
 
+// What Explorer shows of a file (hidden, system, archive, not indexed) set again on its
+// replacement where the replace did not carry it over, as Wine's ReplaceFileW does not. Nothing
+// is lost if this fails: the content is written.
+void keepAttributes(const std::wstring& native, DWORD oldAttributes) {
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(native.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & Kept) != (oldAttributes & Kept)) {
+        SetFileAttributesW(native.c_str(), (now & ~Kept) | (oldAttributes & Kept));
+    }
+}
+
 std::optional<Failure> replace(const std::string& path, std::string_view bytes) {
     const std::wstring native = NativePath(path);
     const Entry old = lookAt(native);
@@ -194,6 +206,7 @@ std::optional<Failure> replace(const std::string& path, std::string_view bytes) 
         // as the POSIX side keeps owner, group and mode.
         if (ReplaceFileW(native.c_str(), newName.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                          nullptr, nullptr)) {
+            keepAttributes(native, old.attributes);
             return std::nullopt;
         }
         const DWORD replaceError = GetLastError();
@@ -216,10 +229,12 @@ std::optional<Failure> replace(const std::string& path, std::string_view bytes) 
 } // namespace
 
 std::optional<std::u16string> DecodeAnsiCodePage(std::string_view bytes) {
+    // The system's code page, not the process's: the manifest makes the process's UTF-8. By the
+    // locale's number rather than its name, which Wine does not know.
     UINT codePage = 0;
-    if (GetLocaleInfoEx(
-            LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-            reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)) == 0 ||
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage),
+                       sizeof codePage / sizeof(wchar_t)) == 0 ||
         codePage == 0 || codePage == CP_UTF8 || bytes.size() > INT_MAX) {
         return std::nullopt;
     }

@@ -472,7 +472,15 @@ TEST_P(RefusedTest, KeepsTheOldFile) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->number, FailureNumber::PermissionDenied);
     EXPECT_EQ(readBytes("Tamrack.cfg"), "old\r\n\r\n0\r\n");
-    EXPECT_EQ(names(), std::vector<std::string>{"Tamrack.cfg"});
+    std::vector<std::string> left = names();
+    if (row.heldWithoutSharing && test_files::RunsUnderWine()) {
+        // Wine's ReplaceFileW leaves its own temporary file (rfXXXX.tmp) when it fails; Windows'
+        // does not. Ours is named after the settings file, and must be gone on both.
+        std::erase_if(left, [](const std::string& name) {
+            return name.rfind("rf", 0) == 0 && name.ends_with(".tmp");
+        });
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"Tamrack.cfg"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writing, RefusedTest,
@@ -515,10 +523,10 @@ TEST_F(SettingsFileTest, AReplacedFileKeepsItsAttributes) {
 // says; one in UTF-8 as UTF-8. The test runs in a locale whose code page is Windows-1252.
 TEST_F(SettingsFileTest, AFileThatIsNotUtf8ReadsInTheAnsiCodePage) {
     UINT codePage = 0;
-    ASSERT_NE(GetLocaleInfoEx(
-                  LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                  reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)),
-              0);
+    ASSERT_NE(
+        GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)),
+        0);
     if (codePage != 1252) {
         GTEST_SKIP() << "the system's ANSI code page is " << codePage << ", not 1252";
     }
