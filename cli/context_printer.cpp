@@ -100,7 +100,7 @@ ContextPrinter::ContextPrinter(OutputBuffer& out, Settings settings)
       m_longestLine(m_settings.prefix.size() + MaxOffsetDigits + MatchLineSeparatorLength +
                     2 * m_settings.runLength + 1) {}
 
-void ContextPrinter::onBytes(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+void ContextPrinter::piece(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     // The end of the previous piece becomes history: the next hits may start up to L-1 bytes
     // before this piece, and their context goes `before` bytes further back.
     keepLast(m_history, m_lastTail, m_keep);
@@ -177,11 +177,10 @@ void ContextPrinter::report(const HitBatch& batch) {
         *out++ = '\n';
         m_out.commit(out);
     }
-    m_hitCount += batch.hits.size();
 }
 
-void ContextPrinter::finish() {
-    if (m_groupOpen) {
+void ContextPrinter::finish(bool failed) {
+    if (!failed && m_groupOpen) {
         m_groupEnd = std::min(m_groupEnd, m_seenEnd);
         closeGroup();
     }

@@ -19,10 +19,9 @@ namespace tamrack::cli {
 // group's match lines, each before the first row that shows its context, then its rows once
 // each; groups are separated by a line "--".
 //
-// The scan only hands over the hits, so the printer also sees every byte read (onBytes, before
-// that piece's hits are reported). It keeps only what it still has to print: the last
-// `before` + L bytes read and the unprinted part of the open group, so memory stays bounded
-// however large the file or the group.
+// The printer sees every piece the scan reads, before that piece's hits, and keeps only what
+// it still has to print: the last `before` + L bytes read and the unprinted part of the open
+// group, so memory stays bounded however large the file or the group.
 class ContextPrinter : public ChunkHitSink {
 public:
     struct Settings {
@@ -38,12 +37,10 @@ public:
 
     ContextPrinter(OutputBuffer& out, Settings settings);
 
-    // The bytes at `offset` of the file, just read; called for every piece in file order.
-    void onBytes(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    void piece(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
     void report(const HitBatch& batch) override;
-    // The file has ended: prints the rest of the open group.
-    void finish();
-    std::uint64_t hitCount() const { return m_hitCount; }
+    // The file has ended: prints the rest of the open group, unless the file failed.
+    void finish(bool failed) override;
 
 private:
     // A byte of the file that the printer still holds, for the batch being reported.
@@ -72,7 +69,6 @@ private:
     std::vector<std::uint8_t> m_group;
     std::size_t m_groupHead = 0;
     std::deque<std::pair<std::uint64_t, std::uint64_t>> m_runs; // [start, end), merged
-    std::uint64_t m_hitCount = 0;
 };
 
 // One hexdump row: the bytes [from, to) of the row that starts at `rowStart` (a multiple of

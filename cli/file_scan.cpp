@@ -1,13 +1,11 @@
 #include "file_scan.h"
 
-#include "context_printer.h"
-#include "hit_printer.h"
-#include "json_printer.h"
+#include "file_printers.h"
 
 #include "shared/failure.h"
 #include "shared/searched_file.h"
 
-#include <optional>
+#include <memory>
 
 namespace tamrack::cli {
 
@@ -15,22 +13,18 @@ namespace {
 
 constexpr const char* StandardInputName = "(standard input)";
 
-// The searched file as the scan reads it, counted for the progress display and shown to the
-// context printer piece by piece. The bytes still come from SearchedFile alone.
+// The searched file as the scan reads it, counted for the progress display. The bytes still
+// come from SearchedFile alone.
 class WatchedSource : public ByteSource {
 public:
-    WatchedSource(SearchedFile& file, ProgressCounters* progress, ContextPrinter* context)
-        : m_file(file), m_progress(progress), m_context(context) {}
+    WatchedSource(SearchedFile& file, ProgressCounters* progress)
+        : m_file(file), m_progress(progress) {}
 
     std::size_t read(std::uint8_t* into, std::size_t maxBytes) override {
         const std::size_t got = m_file.read(into, maxBytes);
         if (m_progress != nullptr) {
             m_progress->bytesDone.fetch_add(got, std::memory_order_relaxed);
         }
-        if (m_context != nullptr && got > 0) {
-            m_context->onBytes(m_offset, std::span(into, got));
-        }
-        m_offset += got;
         return got;
     }
     bool canReadAhead() const override { return m_file.canReadAhead(); }
@@ -38,28 +32,30 @@ public:
         m_file.readAhead(into, maxBytes);
     }
     void dropReadAhead() noexcept override { m_file.dropReadAhead(); }
-    std::uint64_t bytesRead() const { return m_offset; }
 
 private:
     SearchedFile& m_file;
     ProgressCounters* m_progress;
-    ContextPrinter* m_context;
-    std::uint64_t m_offset = 0;
 };
 
-// Counts the hits and passes them on (to nobody when only the count matters). Ends the scan
-// when the run is cancelled, when the output has failed (nothing more is passed on then), and
-// after the first hit when only whether there is one matters.
+// Keeps the file's tally and passes everything on to the printer. Ends the scan when the run
+// is cancelled, when the output has failed (no more hits are passed on then), and after the
+// first hit when only whether there is one matters.
 class GuardedSink : public ChunkHitSink {
 public:
-    GuardedSink(ChunkHitSink* printer, const OutputBuffer& out, const std::atomic<bool>* cancelled,
-                bool firstHitEnough)
-        : m_printer(printer), m_out(out), m_cancelled(cancelled), m_firstHitEnough(firstHitEnough) {
-    }
+    GuardedSink(ChunkHitSink& printer, FileTally& tally, const OutputBuffer& out,
+                const std::atomic<bool>* cancelled, bool firstHitEnough)
+        : m_printer(printer), m_tally(tally), m_out(out), m_cancelled(cancelled),
+          m_firstHitEnough(firstHitEnough) {}
 
+    void begin() override { m_printer.begin(); }
+    void piece(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        m_tally.bytes += bytes.size();
+        m_printer.piece(offset, bytes);
+    }
     std::uint64_t yield(std::uint64_t wanted) override {
         if ((m_cancelled != nullptr && m_cancelled->load(std::memory_order_relaxed)) ||
-            m_out.failure() || (m_firstHitEnough && m_hitCount > 0)) {
+            m_out.failure() || (m_firstHitEnough && m_tally.hits > 0)) {
             return 0;
         }
         return wanted;
@@ -68,68 +64,51 @@ public:
         if (m_out.failure()) {
             return;
         }
-        m_hitCount += batch.hits.size();
-        if (m_printer != nullptr) {
-            m_printer->report(batch);
-        }
+        m_tally.hits += batch.hits.size();
+        m_printer.report(batch);
     }
-    std::uint64_t hitCount() const { return m_hitCount; }
+    void finish(bool failed) override { m_printer.finish(failed); }
 
 private:
-    ChunkHitSink* m_printer;
+    ChunkHitSink& m_printer;
+    FileTally& m_tally;
     const OutputBuffer& m_out;
     const std::atomic<bool>* m_cancelled;
     bool m_firstHitEnough;
-    std::uint64_t m_hitCount = 0;
 };
 
 } // namespace
 
 FileScanner::FileScanner(const ScanSettings& settings)
-    : m_settings(settings), m_scanner(settings.command->chunkSize) {}
+    : m_settings(settings), m_scanner(settings.command->chunkSize),
+      m_makePrinter(ChoosePrinter(*settings.command, settings.pattern.size(), settings.color)),
+      m_firstHitEnough(settings.command->mode == OutputMode::FilesWithMatches ||
+                       settings.command->mode == OutputMode::FilesWithoutMatch) {}
 
 FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
                               const std::function<void(OutputBuffer&)>& beforeFirstGroup) {
     FileOutcome outcome;
-    ProgressCounters* const progress = m_settings.progress;
     if (!item.report.empty()) {
         outcome.failed = true;
         outcome.report = item.report;
         return outcome;
     }
-    const CommandLine& command = *m_settings.command;
     const bool isStandardInput = item.path == "-";
-    const std::string shownName = isStandardInput ? StandardInputName : item.shownName;
-    const char afterName = command.nullAfterName ? '\0' : ':';
-    const std::string prefix = item.withPrefix ? shownName + afterName : std::string();
-    const std::size_t runLength = m_settings.pattern.size();
-    const std::string jsonPath =
-        command.mode == OutputMode::Json ? JsonPath(shownName) : std::string();
-
-    std::optional<HitPrinter> lines;
-    std::optional<ContextPrinter> context;
-    std::optional<JsonHitPrinter> json;
-    ChunkHitSink* printer = nullptr;
-    if (command.mode == OutputMode::Lines && command.showContext) {
-        printer =
-            &context.emplace(out, ContextPrinter::Settings{prefix, runLength, command.contextBefore,
-                                                           command.contextAfter, m_settings.color,
-                                                           beforeFirstGroup});
-    } else if (command.mode == OutputMode::Lines) {
-        printer = &lines.emplace(out, prefix, runLength);
-    } else if (command.mode == OutputMode::Json) {
-        printer = &json.emplace(out, jsonPath);
+    PrintedFile file;
+    file.shownName = isStandardInput ? StandardInputName : item.shownName;
+    if (item.withPrefix) {
+        file.prefix = file.shownName + (m_settings.command->nullAfterName ? '\0' : ':');
     }
-    const bool firstHitEnough = command.mode == OutputMode::FilesWithMatches ||
-                                command.mode == OutputMode::FilesWithoutMatch;
-    GuardedSink sink(printer, out, m_settings.cancelled, firstHitEnough);
+    file.beforeFirstGroup = beforeFirstGroup;
+    FileTally tally;
+    const std::unique_ptr<ChunkHitSink> printer = m_makePrinter(out, file, tally);
+    GuardedSink sink(*printer, tally, out, m_settings.cancelled, m_firstHitEnough);
 
     SearchedFile input;
-    WatchedSource source(input, progress, context ? &*context : nullptr);
-    bool begun = false;
+    WatchedSource source(input, m_settings.progress);
     const auto fail = [&](const std::string& message) {
         outcome.failed = true;
-        outcome.report = shownName + ": " + message;
+        outcome.report = file.shownName + ": " + message;
     };
     try {
         if (isStandardInput) {
@@ -147,14 +126,7 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
             fail("input file is also the output");
         } else {
             outcome.searched = true;
-            if (command.mode == OutputMode::Json) {
-                WriteJsonBegin(out, jsonPath);
-                begun = true;
-            }
-            m_scanner.scan(source, m_settings.pattern, command.bits, sink);
-            if (context) {
-                context->finish();
-            }
+            m_scanner.scan(source, m_settings.pattern, m_settings.command->bits, sink);
         }
     } catch (...) {
         const Failure failure = CurrentFailure();
@@ -164,33 +136,8 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
                  ? "is a folder (use -r to search inside it)"
                  : ErrorReportText(failure));
     }
-    outcome.hitCount = sink.hitCount();
-    outcome.bytesSearched = source.bytesRead();
-    switch (command.mode) {
-    case OutputMode::Lines:
-        break;
-    case OutputMode::Count:
-        // A file that failed gets no count: it would look like a complete one.
-        if (!outcome.failed) {
-            out.append(prefix + std::to_string(outcome.hitCount) + "\n");
-        }
-        break;
-    case OutputMode::FilesWithMatches:
-        if (outcome.hitCount > 0) {
-            out.append(shownName + (command.nullAfterName ? '\0' : '\n'));
-        }
-        break;
-    case OutputMode::FilesWithoutMatch:
-        if (outcome.searched && !outcome.failed && outcome.hitCount == 0) {
-            out.append(shownName + (command.nullAfterName ? '\0' : '\n'));
-        }
-        break;
-    case OutputMode::Json:
-        if (begun) {
-            WriteJsonEnd(out, jsonPath, outcome.hitCount, outcome.bytesSearched);
-        }
-        break;
-    }
+    outcome.hitCount = tally.hits;
+    outcome.bytesSearched = tally.bytes;
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command_line.h"
+#include "file_printers.h"
 #include "file_walker.h"
 #include "output_buffer.h"
 #include "progress_display.h"
@@ -58,6 +59,8 @@ private:
     const ScanSettings& m_settings;
     ChunkedScanner m_scanner;
     ReadAheadThread m_readAhead; // started by the first file read ahead, serves them all
+    PrinterMaker m_makePrinter;
+    bool m_firstHitEnough; // -l and --files-without-match: a file's first hit settles it
 };
 
 } // namespace tamrack::cli

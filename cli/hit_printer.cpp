@@ -29,7 +29,6 @@ void HitPrinter::report(const HitBatch& batch) {
                                      hits.first(count), batch.runLength));
         hits = hits.subspan(count);
     }
-    m_hitCount += batch.hits.size();
 }
 
 } // namespace tamrack::cli

@@ -78,10 +78,15 @@ std::string JsonPath(std::string_view name) {
     return path + "}";
 }
 
-JsonHitPrinter::JsonHitPrinter(OutputBuffer& out, const std::string& path)
-    : m_out(out), m_head("{\"type\":\"match\",\"data\":{\"path\":" + path + ",\"offset\":") {}
+JsonPrinter::JsonPrinter(OutputBuffer& out, std::string path, const FileTally& tally)
+    : m_out(out), m_path(std::move(path)),
+      m_head("{\"type\":\"match\",\"data\":{\"path\":" + m_path + ",\"offset\":"), m_tally(tally) {}
 
-void JsonHitPrinter::report(const HitBatch& batch) {
+void JsonPrinter::begin() {
+    m_out.append("{\"type\":\"begin\",\"data\":{\"path\":" + m_path + "}}\n");
+}
+
+void JsonPrinter::report(const HitBatch& batch) {
     constexpr std::size_t Tail = sizeof(",\"bytes\":\"\"}}\n");
     for (std::size_t i = 0; i < batch.hits.size(); ++i) {
         char* out = m_out.reserve(m_head.size() + 20 + 2 * batch.runLength + Tail);
@@ -99,17 +104,11 @@ void JsonHitPrinter::report(const HitBatch& batch) {
         }
         m_out.commit(out);
     }
-    m_hitCount += batch.hits.size();
 }
 
-void WriteJsonBegin(OutputBuffer& out, const std::string& path) {
-    out.append("{\"type\":\"begin\",\"data\":{\"path\":" + path + "}}\n");
-}
-
-void WriteJsonEnd(OutputBuffer& out, const std::string& path, std::uint64_t hits,
-                  std::uint64_t bytesSearched) {
-    out.append("{\"type\":\"end\",\"data\":{\"path\":" + path + ",\"hits\":" + number(hits) +
-               ",\"bytes_searched\":" + number(bytesSearched) + "}}\n");
+void JsonPrinter::finish(bool /*failed*/) {
+    m_out.append("{\"type\":\"end\",\"data\":{\"path\":" + m_path + ",\"hits\":" +
+                 number(m_tally.hits) + ",\"bytes_searched\":" + number(m_tally.bytes) + "}}\n");
 }
 
 void WriteJsonSummary(OutputBuffer& out, const JsonTotals& totals) {

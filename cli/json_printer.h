@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_printers.h"
 #include "output_buffer.h"
 #include "search/chunked_scan.h"
 
@@ -25,23 +26,22 @@ std::string JsonPath(std::string_view name);
 // The standard base64 alphabet, padded with "=".
 std::string Base64(std::string_view bytes);
 
-// Prints a file's match objects.
-class JsonHitPrinter : public ChunkHitSink {
+// Prints a file's objects: its begin, its matches and its end (also after a failure: the
+// summary counts the file as failed, and the end says how far it got).
+class JsonPrinter : public ChunkHitSink {
 public:
-    JsonHitPrinter(OutputBuffer& out, const std::string& path);
+    JsonPrinter(OutputBuffer& out, std::string path, const FileTally& tally);
 
+    void begin() override;
     void report(const HitBatch& batch) override;
-    std::uint64_t hitCount() const { return m_hitCount; }
+    void finish(bool failed) override;
 
 private:
     OutputBuffer& m_out;
-    std::string m_head; // the object up to the offset's value
-    std::uint64_t m_hitCount = 0;
+    std::string m_path;
+    std::string m_head; // a match object up to the offset's value
+    const FileTally& m_tally;
 };
-
-void WriteJsonBegin(OutputBuffer& out, const std::string& path);
-void WriteJsonEnd(OutputBuffer& out, const std::string& path, std::uint64_t hits,
-                  std::uint64_t bytesSearched);
 
 struct JsonTotals {
     std::uint64_t filesSearched = 0; // read to their end without a failure

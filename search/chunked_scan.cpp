@@ -63,6 +63,20 @@ ChunkedScanner::ChunkedScanner(std::size_t chunkSize)
 
 bool ChunkedScanner::scan(ByteSource& source, const NibblePattern& pattern, BitChoice bits,
                           ChunkHitSink& sink) {
+    sink.begin();
+    bool sourceRanOut = false;
+    try {
+        sourceRanOut = scanPieces(source, pattern, bits, sink);
+    } catch (...) {
+        sink.finish(true);
+        throw;
+    }
+    sink.finish(false);
+    return sourceRanOut;
+}
+
+bool ChunkedScanner::scanPieces(ByteSource& source, const NibblePattern& pattern, BitChoice bits,
+                                ChunkHitSink& sink) {
     const std::size_t runLength = pattern.size();
     if (runLength == 0) {
         return true;
@@ -80,9 +94,12 @@ bool ChunkedScanner::scan(ByteSource& source, const NibblePattern& pattern, BitC
     int current = 0;
     std::size_t begin = keep;      // first start position not yet scanned, in the current buffer
     std::uint64_t beginOffset = 0; // its file offset
+    std::uint64_t readOffset = 0;  // of the piece just read
     std::size_t got = source.read(m_buffers[0].data() + keep, m_chunkSize);
     while (got != 0) {
         std::uint8_t* const buffer = m_buffers[current].data();
+        sink.piece(readOffset, std::span<const std::uint8_t>(buffer + keep, got));
+        readOffset += got;
         const std::size_t end = keep + got;
         // The next piece is read into the other buffer while this one is scanned; a source that
         // reads when asked fills this same buffer again.

@@ -43,12 +43,18 @@ struct HitBatch {
     }
 };
 
-// The two calls through which a chunked scan talks to whoever runs it: the same contract as
+// The calls through which a chunked scan talks to whoever runs it: the same contract as
 // ScanSink (a yield before start positions, granting how many may be taken; hits reported only
-// after the yield that covered them), with hits given their place in the file.
+// after the yield that covered them), with hits given their place in the file, and the file's
+// start, its bytes and its end shown too, for a sink that prints more than the hits.
 class ChunkHitSink {
 public:
     virtual ~ChunkHitSink() = default;
+    // Once, as the scan starts, before anything is read.
+    virtual void begin() {}
+    // Every piece just read, in file order, before any hit in it is reported: `bytes` are the
+    // file's from `offset` on, valid only during the call.
+    virtual void piece(std::uint64_t /*offset*/, std::span<const std::uint8_t> /*bytes*/) {}
     // Answering 0 ends the whole scan: nothing more is compared, and nothing more is read.
     // By default every start position is granted, for a sink that never stops a scan.
     virtual std::uint64_t yield(std::uint64_t wanted) { return wanted; }
@@ -57,6 +63,9 @@ public:
     // keeps why, takes nothing more, and answers 0 at its next yield. The scan may still read
     // the next piece before that yield, so whoever runs the scan asks the sink first.
     virtual void report(const HitBatch& batch) = 0;
+    // Once, as the scan ends: `failed` when it ends with a throw (which goes on after this
+    // call), false when the source ran out or a yield ended it.
+    virtual void finish(bool /*failed*/) {}
 };
 
 // Bytes read and scanned per step: small enough that a piece is still in the processor's
@@ -78,10 +87,14 @@ public:
 
     // Scans everything `source` gives, reading at most chunkSize bytes at a time. Returns false
     // when the sink's yield ended the scan, true when the source ran out. A source shorter than
-    // the pattern, and an empty pattern, give no hits.
+    // the pattern, and an empty pattern, give no hits. The sink's begin comes first and its
+    // finish last, whichever way the scan ends.
     bool scan(ByteSource& source, const NibblePattern& pattern, BitChoice bits, ChunkHitSink& sink);
 
 private:
+    bool scanPieces(ByteSource& source, const NibblePattern& pattern, BitChoice bits,
+                    ChunkHitSink& sink);
+
     std::size_t m_chunkSize;
     std::vector<std::uint8_t> m_buffers[2];
 };

@@ -23,7 +23,7 @@ namespace tamrack {
 
 namespace {
 
-struct Avx2Ops {
+struct Avx2Ops : BitInstructions {
     using Vector = __m256i;
     static constexpr std::size_t Width = 32;
 
@@ -37,13 +37,6 @@ struct Avx2Ops {
     static std::uint64_t zeroBytes(Vector v) {
         return static_cast<std::uint32_t>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-    }
-    static constexpr bool HasPopcount = true;
-    static std::uint64_t popcount(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::popcount(bits));
-    }
-    static std::uint64_t lowestBit(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::countr_zero(bits));
     }
 };
 

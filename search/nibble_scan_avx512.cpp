@@ -35,7 +35,7 @@ namespace tamrack {
 
 namespace {
 
-struct Avx512Ops {
+struct Avx512Ops : BitInstructions {
     using Vector = __m512i;
     static constexpr std::size_t Width = 64;
 
@@ -53,13 +53,6 @@ struct Avx512Ops {
     static Vector bitOr(Vector a, Vector b) { return _mm512_or_si512(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm512_and_si512(a, b); }
     static std::uint64_t zeroBytes(Vector v) { return _mm512_testn_epi8_mask(v, v); }
-    static constexpr bool HasPopcount = true;
-    static std::uint64_t popcount(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::popcount(bits));
-    }
-    static std::uint64_t lowestBit(std::uint64_t bits) {
-        return static_cast<std::uint64_t>(std::countr_zero(bits));
-    }
 
     // Writes base + i for every set bit i of `bits`, in ascending order: the block's byte
     // indices are compressed into the low bytes of one register and widened eight at a time.

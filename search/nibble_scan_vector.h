@@ -8,19 +8,33 @@
 // Ops provides: Vector, Width (bytes per vector, dividing 64), splat, load (unaligned), bitXor,
 // bitOr, bitAnd, zeroBytes (one bit per byte that is 0, lowest byte in bit 0), lowestBit (the
 // index of the lowest set bit; any value for 0), popcount and HasPopcount (whether popcount is
-// one instruction). Ops may also provide writeEveryHit(out, base, bits), a faster form of
-// writeOffsets for patterns where hits are dense, with the same contract; and, for a Width of
-// 64, lanesAhead(cur, next) and shiftIn<k>(cur, ahead) (bytes k to k + 63 of cur then next, for
-// k < 16, given ahead = lanesAhead(cur, next)), with which a block reads two aligned vectors
-// instead of K unaligned ones (see PrefixTest::aligned).
+// one instruction), the last three from BitInstructions below where the set has them. Ops may
+// also provide writeEveryHit(out, base, bits), a faster form of writeOffsets for patterns where
+// hits are dense, with the same contract; and, for a Width of 64, lanesAhead(cur, next) and
+// shiftIn<k>(cur, ahead) (bytes k to k + 63 of cur then next, for k < 16, given
+// ahead = lanesAhead(cur, next)), with which a block reads two aligned vectors instead of K
+// unaligned ones (see PrefixTest::aligned).
 
 #include "nibble_scan_kernels.h"
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 
 namespace tamrack {
 namespace {
+
+// popcount, lowestBit and HasPopcount for an instruction set that counts bits in one
+// instruction (POPCNT and BMI1's TZCNT, with AVX2 and later).
+struct BitInstructions {
+    static constexpr bool HasPopcount = true;
+    static std::uint64_t popcount(std::uint64_t bits) {
+        return static_cast<std::uint64_t>(std::popcount(bits));
+    }
+    static std::uint64_t lowestBit(std::uint64_t bits) {
+        return static_cast<std::uint64_t>(std::countr_zero(bits));
+    }
+};
 
 // The prefix test for one block: bit i of the result is set when the first K elements match at
 // start position p + i. Reads bytes [p, p + 64 + K - 1).

@@ -134,6 +134,16 @@ std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_
     return done;
 }
 
+SearchedFile::~SearchedFile() {
+    close();
+}
+
+void SearchedFile::openStream(int fd) {
+    close();
+    m_fd = fd;
+    m_stream = true;
+}
+
 void SearchedFile::readOnWhenLengthIsZero() {
     if (m_length != 0) {
         return;

@@ -23,10 +23,6 @@ std::size_t countOrThrow(ReadResult result) {
 
 } // namespace
 
-SearchedFile::~SearchedFile() {
-    close();
-}
-
 std::uint64_t SearchedFile::LengthByName(const std::string& path) {
     ThrowIfFailed(CheckPathName(path));
     struct stat info {};
@@ -62,12 +58,6 @@ void SearchedFile::openInFolder(int folderFd, const std::string& name) {
     }
 #endif
     readOnWhenLengthIsZero();
-}
-
-void SearchedFile::openStream(int fd) {
-    close();
-    m_fd = fd;
-    m_stream = true;
 }
 
 std::optional<FileIdentity> SearchedFile::IdentityOf(int fd) {

@@ -127,10 +127,6 @@ int openRegularFile(const std::string& path, std::uint64_t& length) {
 
 } // namespace
 
-SearchedFile::~SearchedFile() {
-    close();
-}
-
 std::uint64_t SearchedFile::LengthByName(const std::string& path) {
     ThrowIfFailed(CheckPathName(path));
     const std::wstring native = NativePath(path);
@@ -146,12 +142,6 @@ void SearchedFile::open(const std::string& path) {
     m_fd = openRegularFile(path, m_length);
     m_owned = true;
     readOnWhenLengthIsZero();
-}
-
-void SearchedFile::openStream(int fd) {
-    close();
-    m_fd = fd;
-    m_stream = true;
 }
 
 std::optional<FileIdentity> SearchedFile::IdentityOf(int fd) {

@@ -328,6 +328,87 @@ TEST(ScanChunks, AFailedReadAheadComesAfterThePiecesBeforeIt) {
     }
 }
 
+// Whoever prints more than the hits (the bytes around them, a file's totals) is shown the
+// file's start, every byte read and the end, in that order, and the end says whether it came
+// by a failure.
+class EventRecorder : public ChunkHitSink {
+public:
+    explicit EventRecorder(const std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+
+    void begin() override {
+        EXPECT_EQ(begins++, 0) << "begun twice";
+        EXPECT_EQ(finishes, 0) << "begun after the end";
+    }
+    void piece(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+        EXPECT_EQ(begins, 1) << "a piece before the start";
+        EXPECT_EQ(finishes, 0) << "a piece after the end";
+        ASSERT_EQ(offset, seen) << "pieces not back to back";
+        ASSERT_LE(offset + bytes.size(), m_bytes.size());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                               m_bytes.begin() + static_cast<std::ptrdiff_t>(offset)))
+            << "at " << offset;
+        seen += bytes.size();
+    }
+    void report(const HitBatch& batch) override {
+        EXPECT_EQ(finishes, 0) << "a hit after the end";
+        for (std::size_t i = 0; i < batch.hits.size(); ++i) {
+            EXPECT_LE(batch.fileOffset(i) + batch.runLength, seen)
+                << "a hit reported before its piece was shown";
+        }
+        hits += batch.hits.size();
+    }
+    void finish(bool failed) override {
+        EXPECT_EQ(finishes++, 0) << "ended twice";
+        finishedByFailure = failed;
+    }
+
+    int begins = 0;
+    int finishes = 0;
+    bool finishedByFailure = false;
+    std::uint64_t seen = 0;
+    std::uint64_t hits = 0;
+
+private:
+    const std::vector<std::uint8_t>& m_bytes;
+};
+
+TEST(ScanChunks, TheSinkSeesTheStartEveryPieceBeforeItsHitsAndTheEnd) {
+    std::vector<std::uint8_t> bytes(1000);
+    std::mt19937 random(5);
+    for (auto& b : bytes) {
+        b = static_cast<std::uint8_t>(random() % 2);
+    }
+    const NibblePattern pattern(3, 1);
+    const std::size_t expectedHits = wholeBufferLines(bytes, pattern, BitChoice::Low).size();
+    struct Case {
+        std::size_t chunkSize;
+        bool readsAhead;
+        std::size_t failAheadAt; // SIZE_MAX: no failure
+    };
+    for (const Case row :
+         {Case{1, false, SIZE_MAX}, Case{7, true, SIZE_MAX}, Case{1000, false, SIZE_MAX},
+          Case{4096, true, SIZE_MAX}, Case{100, true, 300}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "chunk " << row.chunkSize << " fail at " << row.failAheadAt);
+        MemoryReader reader(bytes, 0, row.readsAhead);
+        reader.failAheadAt = row.failAheadAt;
+        EventRecorder sink(bytes);
+        const bool fails = row.failAheadAt != SIZE_MAX;
+        if (fails) {
+            EXPECT_THROW(ScanChunks(reader, pattern, BitChoice::Low, row.chunkSize, sink),
+                         std::runtime_error);
+        } else {
+            EXPECT_TRUE(ScanChunks(reader, pattern, BitChoice::Low, row.chunkSize, sink));
+            EXPECT_EQ(sink.hits, expectedHits);
+        }
+        EXPECT_EQ(sink.begins, 1);
+        EXPECT_EQ(sink.finishes, 1);
+        EXPECT_EQ(sink.finishedByFailure, fails);
+        EXPECT_EQ(sink.seen, reader.bytesRead());
+        EXPECT_EQ(sink.seen, fails ? row.failAheadAt : bytes.size());
+    }
+}
+
 TEST(ScanChunks, OneScannerServesFilesAndPatternsOfEveryLength) {
     // The buffer a scanner keeps must never carry bytes of one file into the next, whether the
     // next pattern is shorter or longer.

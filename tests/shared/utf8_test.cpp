@@ -37,23 +37,34 @@ TEST_P(Utf8SequenceTest, DecodesTheFirstSequenceOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Utf8SequenceTest,
-    ::testing::Values(SequenceCase{"Ascii", "Az", 1, U'A'},
-                      SequenceCase{"Nul", std::string(1, '\0'), 1, 0},
-                      SequenceCase{"TwoBytesLowest", "\xC2\x80", 2, 0x80},
-                      SequenceCase{"ThreeBytesBeforeNextAscii",
-                                   "\xE2\x82\xAC"
-                                   "1",
-                                   3, 0x20AC},
-                      SequenceCase{"FourBytesHighest", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
-                      SequenceCase{"Empty", "", 0, 0},
-                      SequenceCase{"LoneContinuation", "\x80", 0, 0},
-                      SequenceCase{"OverlongTwo", "\xC1\xBF", 0, 0},
-                      SequenceCase{"OverlongThree", "\xE0\x9F\xBF", 0, 0},
-                      SequenceCase{"Surrogate", "\xED\xA0\x80", 0, 0},
-                      SequenceCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", 0, 0},
-                      SequenceCase{"LeadPastF4", "\xF5\x80\x80\x80", 0, 0},
-                      SequenceCase{"CutShort", "\xF0\x9F\x8E", 0, 0},
-                      SequenceCase{"ContinuationMissing", "\xE2\x41\x41", 0, 0}),
+    ::testing::Values(
+        SequenceCase{"Ascii", "Az", 1, U'A'}, SequenceCase{"Nul", std::string(1, '\0'), 1, 0},
+        SequenceCase{"TwoBytesLowest", "\xC2\x80", 2, 0x80},
+        SequenceCase{"ThreeBytesBeforeNextAscii",
+                     "\xE2\x82\xAC"
+                     "1",
+                     3, 0x20AC},
+        SequenceCase{"FourBytesHighest", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+        SequenceCase{"Empty", "", 0, 0}, SequenceCase{"LoneContinuation", "\x80", 0, 0},
+        SequenceCase{"OverlongTwo", "\xC1\xBF", 0, 0},
+        SequenceCase{"OverlongThree", "\xE0\x9F\xBF", 0, 0},
+        SequenceCase{"Surrogate", "\xED\xA0\x80", 0, 0},
+        SequenceCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", 0, 0},
+        SequenceCase{"LeadPastF4", "\xF5\x80\x80\x80", 0, 0},
+        SequenceCase{"CutShort", "\xF0\x9F\x8E", 0, 0},
+        SequenceCase{"ContinuationMissing", "\xE2\x41\x41", 0, 0},
+        // The edges of what each length may hold, as both callers met them.
+        SequenceCase{"LastBeforeTheSurrogates", "\xED\x9F\xBF", 3, 0xD7FF},
+        SequenceCase{"LastSurrogate", "\xED\xBF\xBF", 0, 0},
+        SequenceCase{"FirstAfterTheSurrogates", "\xEE\x80\x80", 3, 0xE000},
+        SequenceCase{"OverlongNul", "\xC0\x80", 0, 0},
+        SequenceCase{"OverlongFour", "\xF0\x8F\xBF\xBF", 0, 0},
+        SequenceCase{"FiveByteLead", "\xF8\x88\x80\x80\x80", 0, 0},
+        SequenceCase{"LeadFF", "\xFF", 0, 0}, SequenceCase{"TwoBytesCutShort", "\xC3", 0, 0},
+        SequenceCase{"FourBytesCutBeforeAscii",
+                     "\xF0\x9F\x8E"
+                     "A",
+                     0, 0}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 // What is written reads back, at every boundary of the encoding's lengths.
