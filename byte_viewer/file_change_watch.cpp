@@ -85,8 +85,11 @@ void FileChangeWatch::rewatch() {
     }
     m_file.reset();
     m_file = std::make_unique<Watched>(m_path);
-    // A missing file is not watched (Qt would warn of it); its folder tells when it comes.
-    if (!m_file->name.isEmpty() && QFileInfo::exists(m_file->name)) {
+    // A missing file is not watched (Qt would warn of it); its folder tells when it comes. Nor
+    // is a folder that has taken the file's name: Windows keeps a watched folder from being
+    // removed until its watch ends, so the file could not come back under its name.
+    const QFileInfo now(m_file->name);
+    if (!m_file->name.isEmpty() && now.exists() && !now.isDir()) {
         m_watcher->addPath(m_file->name);
     }
 }

@@ -625,7 +625,10 @@ private slots:
         } else {
             const std::string other = path + ".new";
             QVERIFY(writeBytes(other, after));
-            QCOMPARE(std::rename(other.c_str(), path.c_str()), 0);
+            // std::filesystem's rename replaces on Windows too, where std::rename refuses.
+            std::error_code renamed;
+            std::filesystem::rename(other, path, renamed);
+            QVERIFY2(!renamed, renamed.message().c_str());
         }
         if (!between.isEmpty()) {
             QTRY_COMPARE(statusOf(viewer), between);
