@@ -240,10 +240,12 @@ TEST_F(CurrentFolderTest, TheDialogBrowsesTheDiskByDriveLetter) {
         if (drives->itemText(index) == here || !volume || m_source.openVolume(*volume).failure) {
             continue;
         }
+        // A copy: the drive box reads the drives again when one is chosen, and the list that
+        // `volume` points into goes with that.
+        const QString root = volume->root;
         drives->setCurrentIndex(index);
-        EXPECT_EQ(text(files->path()), text(volume->root));
-        EXPECT_EQ(text(testing::rowsOf(*folders).section(u'|', 0, 0)),
-                  text(volume->root.left(2) + "\\"));
+        EXPECT_EQ(text(files->path()), text(root));
+        EXPECT_EQ(text(testing::rowsOf(*folders).section(u'|', 0, 0)), text(root.left(2) + "\\"));
         break;
     }
     EXPECT_EQ(fs::current_path(), m_dir);
