@@ -155,7 +155,10 @@ check_search_browse_exit() {
     if [ -z "$viewer" ]; then
         fail "the byte viewer did not open at the first hit (data.bin - 1)"
     else
-        xdotool key --window "$viewer" Escape
+        # Keys go to the active window: a viewer still on its way to the front under a loaded
+        # Wine would miss an Escape sent at it.
+        wait_active "$viewer"
+        xdotool key Escape
         wait_gone "$viewer"
     fi
     xdotool windowactivate --sync "$main" 2>/dev/null || true
