@@ -28,12 +28,6 @@ public:
         m_sinceEvents.restart();
     }
 
-    void runEventsIfDue() {
-        if (isDue()) {
-            runEvents();
-        }
-    }
-
 private:
     std::function<void()> m_runEvents;
     QElapsedTimer m_sinceEvents;
