@@ -77,39 +77,48 @@ fi
 
 start=$SECONDS
 work="$cache/build-qt-$key"
-rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial"
-# A private source list: the machine's own apt setup is neither read for deb-src nor changed.
-sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$work/apt/src.sources"
-apt_options=(
-    -o Dir::Etc::sourcelist="$work/apt/src.sources"
-    -o Dir::Etc::sourceparts=/nonexistent
-    -o Dir::State::Lists="$work/apt/lists"
-)
-apt-get "${apt_options[@]}" update -qq
-(cd "$work" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$qt_version" &&
-    dpkg-source --no-check -x qt6-base_*.dsc source >/dev/null)
-# Qt 6.4's windows platform asks the dynamic OpenGL loader whether GL is software even when OpenGL
-# is off, and then fails to compile; the question only makes sense with OpenGL. (This fix is not
-# in the cache key: a change to it must come with a change to the options, or it reuses old trees.)
-sed -i '/^static inline bool isSoftwareGl()$/,/^#endif/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
-    "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
-grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' \
-    "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
+# A build that was stopped part way (CI stops it when it would run past its time) is resumed:
+# ninja redoes only what it has not logged as done. Anything short of a finished configure
+# starts again from the source.
+if [ -f "$work/.configured" ]; then
+    echo "Resuming the Qt for Windows build in $work" >&2
+else
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work/apt/lists/partial"
+    # A private source list: the machine's own apt setup is neither read for deb-src nor changed.
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$work/apt/src.sources"
+    apt_options=(
+        -o Dir::Etc::sourcelist="$work/apt/src.sources"
+        -o Dir::Etc::sourceparts=/nonexistent
+        -o Dir::State::Lists="$work/apt/lists"
+    )
+    apt-get "${apt_options[@]}" update -qq
+    (cd "$work" && apt-get "${apt_options[@]}" source --download-only "qt6-base=$qt_version" &&
+        dpkg-source --no-check -x qt6-base_*.dsc source >/dev/null)
+    # Qt 6.4's windows platform asks the dynamic OpenGL loader whether GL is software even when
+    # OpenGL is off, and then fails to compile; the question only makes sense with OpenGL. (This
+    # fix is not in the cache key: a change to it must come with a change to the options, or it
+    # reuses old trees.)
+    sed -i '/^static inline bool isSoftwareGl()$/,/^#endif/ s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+        "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
+    grep -q '^#if QT_CONFIG(dynamicgl) && QT_CONFIG(opengl)$' \
+        "$work/source/src/plugins/platforms/windows/qwindowswindow.cpp"
 
-# Qt's own toolchain file finds Qt's packages in the prefix (the project's file looks only under
-# MinGW's root); it chain-loads the project's file for the compilers.
-cmake -S "$work/source" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="" \
-    -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
-    "${options[@]}" >"$work/configure.log" ||
-    {
-        tail -50 "$work/configure.log" >&2
-        exit 1
-    }
+    # Qt's own toolchain file finds Qt's packages in the prefix (the project's file looks only
+    # under MinGW's root); it chain-loads the project's file for the compilers.
+    cmake -S "$work/source" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="" \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        "${options[@]}" >"$work/configure.log" ||
+        {
+            tail -50 "$work/configure.log" >&2
+            exit 1
+        }
+    touch "$work/.configured"
+fi
 cmake --build "$work/build" --parallel "$(nproc)"
 cmake --install "$work/build" >/dev/null
 # The offscreen platform looks for its fonts in <prefix>/lib/fonts on Windows: the tests' text
