@@ -117,9 +117,6 @@ FileOutcome FileScanner::scan(const ScanItem& item, OutputBuffer& out,
             item.folder->openFile(input, item.name, item.path);
         } else {
             input.open(item.path);
-            if (m_settings.readAhead) {
-                input.setReadAheadThread(&m_readAhead);
-            }
         }
         if (input.isSameFileAs(m_settings.outputIdentity)) {
             // Reading what we write would never end and would fill the disk.

@@ -23,12 +23,9 @@ struct ScanSettings {
     const CommandLine* command = nullptr;
     NibblePattern pattern;
     bool color = false;
-    int input = 0;                              // standard input, for "-"
-    int output = 1;                             // never read as an input
-    std::optional<FileIdentity> outputIdentity; // of `output`, when it is a regular file
-    // Each file's next piece is read while the one before is scanned: worth it while a core is
-    // free beside the threads that scan.
-    bool readAhead = false;
+    int input = 0;                                // standard input, for "-"
+    int output = 1;                               // never read as an input
+    std::optional<FileIdentity> outputIdentity;   // of `output`, when it is a regular file
     ProgressCounters* progress = nullptr;         // null: nobody watches
     const std::atomic<bool>* cancelled = nullptr; // set: every scan ends at once
 };
@@ -58,7 +55,6 @@ public:
 private:
     const ScanSettings& m_settings;
     ChunkedScanner m_scanner;
-    ReadAheadThread m_readAhead; // started by the first file read ahead, serves them all
     PrinterMaker m_makePrinter;
     bool m_firstHitEnough; // -l and --files-without-match: a file's first hit settles it
 };

@@ -114,7 +114,6 @@ int runScan(const CommandLine& command, OutputBuffer& out, const ScanStreams& st
     FileWalker walker(command.files, command.recursive, command.followLinks, showProgress);
     // One file needs no second thread; a folder may hold many.
     const std::size_t jobs = command.files.size() > 1 || command.recursive ? jobCount(command) : 1;
-    settings.readAhead = jobs < std::thread::hardware_concurrency();
     const RunTotals totals = RunAllFiles(settings, walker, jobs, out, errors);
     if (command.mode == OutputMode::Json) {
         WriteJsonSummary(out, totals.json);

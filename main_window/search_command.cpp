@@ -12,7 +12,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace tamrack {
 
@@ -50,14 +49,8 @@ void SearchCommand::searchFile(const NibblePattern& pattern) {
     // fails here with the failure of that query. The answer itself is not used: the length that
     // bounds the read is the one the file has when it is opened, just below.
     SearchedFile::LengthByName(path);
-    // Declared first, so it outlives the file it reads for. Each piece is read on it while the
-    // one before is scanned here, where a second core is there to do it.
-    ReadAheadThread readAhead;
     SearchedFile file;
     file.open(path);
-    if (std::thread::hardware_concurrency() > 1) {
-        file.setReadAheadThread(&readAhead);
-    }
     if (file.isEmpty()) {
         file.close();
         if (m_view.ask(QStringLiteral("File not found, or zero byte file.\rDelete it?"))) {

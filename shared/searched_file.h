@@ -27,6 +27,12 @@ struct FileIdentity {
 // every file its owner searches one after another (a thread per file would cost as much as a
 // small file's read); it is started at the first piece it reads, and must outlive every
 // SearchedFile it is handed to. Worth having only where a core is free while the scan runs.
+//
+// The programs do not use it: on the 2-core AMD EPYC machines this project is built on, a cached
+// 1 GiB file was searched by tamrack-scan --count in 0.23 s with it and 0.105 s without (cat: 0.095
+// s), and 2 GiB by the window in 353 ms with it and 187 ms without (medians, side by side). Each
+// piece then crosses from the core that copied it to the core that scans it, and each hand-over
+// wakes a thread; the kernel's own read-ahead already overlaps a disk's reads with the scan.
 class ReadAheadThread {
 public:
     ReadAheadThread() = default;
