@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,10 +81,11 @@ private:
 };
 
 // A folder for files too large to write: on tmpfs, a sparse file's holes read as zeros without
-// taking memory or disk.
+// taking memory or disk. A /dev/shm that this user may not write to (a chroot that binds the
+// host's /dev without its mounts, some containers) is passed over for the temporary folder.
 QString largeFileFolder() {
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                     : QDir::tempPath();
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
 }
 
 } // namespace
