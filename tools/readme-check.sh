@@ -81,8 +81,10 @@ mkdir "$scratch/home"
 # The compiler cache, where one is used, stays the caller's: HOME changes below.
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 # Paths in the clone are taken relative, so build/ and build-release/, whose Release builds compile
-# the same sources with the same flags, share the cached objects.
-export CCACHE_BASEDIR=$clone
+# the same sources with the same flags, share the cached objects, and the builds with debugging
+# information (tools/test.sh's) leave the folder they ran in out of the hash: the clone is in a new
+# temporary folder each run, and otherwise no object of those builds was ever found again.
+export CCACHE_BASEDIR=$clone CCACHE_NOHASHDIR=1
 export HOME=$scratch/home
 export PATH=$clone/build/cli:$PATH
 unset XDG_DATA_HOME XDG_CONFIG_HOME
