@@ -113,27 +113,54 @@ else:
 if "ugrep" in commands:
     print(f"{'-j 2 wall x ugrep wall':52} {j2 / median('ugrep', 0):7.2f}x")
 
-# System calls per file, every thread counted.
-if shutil.which("strace"):
-    def calls(command):
-        with tempfile.NamedTemporaryFile("r") as summary:
-            subprocess.run(["strace", "-f", "-c", "-o", summary.name] + command,
-                           stdout=subprocess.DEVNULL, check=False)
-            text = summary.read()
-        # The last line: % time, seconds, usecs/call, calls, [errors,] "total".
-        totals = [line.split() for line in text.splitlines() if line.endswith(" total")]
-        return int(totals[-1][3]) if totals else None, text
-    for name in ("j2", "rg"):
+# System calls per file, every thread counted. perf counts them where it may (root, or
+# kernel.perf_event_paranoid <= -1) without slowing any thread; strace stops the process at each
+# call, which makes the threads meet more often than they do and so counts more futex calls.
+def perf_calls(command):
+    try:
+        done = subprocess.run(["perf", "stat", "-x", ",", "-e",
+                               "raw_syscalls:sys_enter,syscalls:sys_enter_futex"] + command,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    except FileNotFoundError:
+        return None
+    counts = {}
+    for line in done.stderr.splitlines():
+        fields = line.split(",")
+        if len(fields) > 2 and fields[0].isdigit():
+            counts[fields[2]] = int(fields[0])
+    if "raw_syscalls:sys_enter" not in counts:
+        return None
+    return counts["raw_syscalls:sys_enter"], counts.get("syscalls:sys_enter_futex", 0)
+
+def strace_calls(command):
+    if not shutil.which("strace"):
+        return None
+    with tempfile.NamedTemporaryFile("r") as summary:
+        subprocess.run(["strace", "-f", "-c", "-o", summary.name] + command,
+                       stdout=subprocess.DEVNULL, check=False)
+        text = summary.read()
+    # Each line: % time, seconds, usecs/call, calls, [errors,] name; the last one "total".
+    rows = [line.split() for line in text.splitlines()]
+    total = [int(r[3]) for r in rows if r and r[-1] == "total"]
+    futex = [int(r[3]) for r in rows if r and r[-1] == "futex"]
+    return (total[-1], futex[-1] if futex else 0) if total else None
+
+counter = "perf" if perf_calls(["true"]) else "strace" if shutil.which("strace") else None
+if counter is None:
+    print("neither perf nor strace can count system calls here (apt-get install strace)")
+else:
+    print(f"\nsystem calls, counted by {counter}"
+          + (" (it serializes the threads: more futex calls than a free run makes)"
+             if counter == "strace" else ""))
+    for name in ("j2", "j1", "rg"):
         if name not in commands:
             continue
-        count, text = calls(commands[name])
-        if count is None:
-            print(f"strace gave no total for {labels[name]}:\n{text}")
+        counted = (perf_calls if counter == "perf" else strace_calls)(commands[name])
+        if counted is None:
+            print(f"no count for {labels[name]}")
             continue
-        per_file = count / files
-        target = f"{'<= 5':>8}  {verdict(per_file <= 5)}" if name == "j2" else ""
+        per_file, futex_per_file = counted[0] / files, counted[1] / files
+        target = f"{'<= 5':>8}  {verdict(per_file <= 5)}" if name == "j2" else f"{'':8}"
         label = f"system calls per file, {labels[name]}"
-        print(f"{label[:52]:52} {per_file:7.2f}  {target}")
-else:
-    print("strace is not installed: no count of system calls (apt-get install strace)")
+        print(f"{label[:52]:52} {per_file:7.2f}  {target}   (futex {futex_per_file:.2f})")
 PY

@@ -81,6 +81,10 @@ void ByteRowsView::reload() {
     }
     m_rows.bytes.clear();
     m_notice.clear();
+    // The watch follows the file that has the name now: one made again or renamed over the
+    // old one, or none while the name is free. It starts before the read, so a change made
+    // while the file is read is told and read again.
+    m_watch->rewatch();
     try {
         m_rows.bytes = ReadFileBytes(m_hit.filePath,
                                      [this](std::uint64_t length) { return placeRows(length); });
@@ -90,9 +94,6 @@ void ByteRowsView::reload() {
         m_rows.bytes.clear();
         m_failure = CurrentFailure();
     }
-    // The watch follows the file that has the name now: one made again or renamed over the
-    // old one, or none while the name is free.
-    m_watch->rewatch();
     viewport()->update();
     emit stateChanged();
 }

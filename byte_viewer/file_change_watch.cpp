@@ -2,6 +2,14 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include "shared/native_path.h"
+#endif
 
 #ifdef __linux__
 #include "shared/posix_io.h"
@@ -25,6 +33,10 @@ std::string folderOf(const std::string& path) {
     }
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+// How often the file's entry is looked at: a stat a second costs nothing, and a change no
+// notice told of still shows within a second.
+constexpr int PollMilliseconds = 1000;
 
 } // namespace
 
@@ -59,6 +71,9 @@ FileChangeWatch::FileChangeWatch(QObject* parent)
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &FileChangeWatch::changed);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &FileChangeWatch::onFolderChanged);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(PollMilliseconds);
+    connect(m_poll, &QTimer::timeout, this, &FileChangeWatch::onPoll);
 }
 
 FileChangeWatch::~FileChangeWatch() = default;
@@ -77,6 +92,7 @@ void FileChangeWatch::watch(const std::string& path) {
         m_watcher->addPath(m_folder->name);
     }
     rewatch();
+    m_poll->start();
 }
 
 void FileChangeWatch::rewatch() {
@@ -91,6 +107,39 @@ void FileChangeWatch::rewatch() {
     const QFileInfo now(m_file->name);
     if (!m_file->name.isEmpty() && now.exists() && !now.isDir()) {
         m_watcher->addPath(m_file->name);
+    }
+    m_look = lookAt(m_path);
+}
+
+FileChangeWatch::Look FileChangeWatch::lookAt(const std::string& path) {
+    std::filesystem::path name;
+    try {
+#ifdef _WIN32
+        name = NativePath(path);
+#else
+        name = path;
+#endif
+    } catch (...) {
+        return {}; // a name the system cannot take: nothing there to change
+    }
+    std::error_code failed;
+    Look look;
+    const auto length = std::filesystem::file_size(name, failed);
+    if (failed) {
+        return look; // gone, or no longer a file
+    }
+    const auto written = std::filesystem::last_write_time(name, failed);
+    look.exists = true;
+    look.length = static_cast<std::uint64_t>(length);
+    look.written = failed ? 0 : static_cast<std::int64_t>(written.time_since_epoch().count());
+    return look;
+}
+
+void FileChangeWatch::onPoll() {
+    const Look now = lookAt(m_path);
+    if (now != m_look) {
+        m_look = now; // and again by rewatch() when the listener reads the file anew
+        emit changed();
     }
 }
 

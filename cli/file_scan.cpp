@@ -27,11 +27,6 @@ public:
         }
         return got;
     }
-    bool canReadAhead() const override { return m_file.canReadAhead(); }
-    void readAhead(std::uint8_t* into, std::size_t maxBytes) override {
-        m_file.readAhead(into, maxBytes);
-    }
-    void dropReadAhead() noexcept override { m_file.dropReadAhead(); }
 
 private:
     SearchedFile& m_file;

@@ -1,6 +1,19 @@
 #include "ordered_output.h"
 
+#include <chrono>
+
 namespace tamrack::cli {
+
+namespace {
+
+// The writer is woken when it has this much to do, not at every file: on a tree of small files a
+// wake-up per file was a third of a system call per file, and the searchers run well ahead of
+// the writer anyway (see the budget). Whatever is less still goes out within WriterPatience.
+constexpr std::uint64_t WakeAfterFiles = 32;
+constexpr std::size_t WakeAfterBytes = std::size_t{64} << 10;
+constexpr auto WriterPatience = std::chrono::milliseconds(10);
+
+} // namespace
 
 OrderedOutput::OrderedOutput(std::size_t budget, std::size_t maxAhead)
     : m_budget(budget), m_maxAhead(maxAhead) {}
@@ -15,8 +28,22 @@ OrderedOutput::Slot& OrderedOutput::slot(std::uint64_t number) {
 
 bool OrderedOutput::waitToStart(std::uint64_t number) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_cancelReason || number < m_head + m_maxAhead; });
+    const auto mayStart = [&] { return m_cancelReason || number < m_head + m_maxAhead; };
+    if (!mayStart()) {
+        // Only the writer makes room: it must not sit out its patience first.
+        wakeWriter(lock);
+        m_changed.wait(lock, mayStart);
+    }
     return !m_cancelReason;
+}
+
+void OrderedOutput::wakeWriter(std::unique_lock<std::mutex>& lock) {
+    if (m_writerWaiting) {
+        m_writerWaiting = false;
+        lock.unlock();
+        m_changed.notify_all();
+        lock.lock();
+    }
 }
 
 std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_view bytes) {
@@ -25,7 +52,7 @@ std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_vi
         return m_cancelReason;
     }
     // A block always goes in when nothing is held, so a block larger than the budget passes.
-    m_changed.wait(lock, [&] {
+    const auto hasRoom = [&] {
         if (m_cancelReason) {
             return true;
         }
@@ -34,7 +61,11 @@ std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_vi
                    m_slots.front().held + bytes.size() <= m_budget;
         }
         return m_heldAfterHead == 0 || m_heldAfterHead + bytes.size() <= m_budget;
-    });
+    };
+    if (!hasRoom()) {
+        wakeWriter(lock);
+        m_changed.wait(lock, hasRoom);
+    }
     if (m_cancelReason) {
         return m_cancelReason;
     }
@@ -49,12 +80,11 @@ std::optional<Failure> OrderedOutput::write(std::uint64_t number, std::string_vi
     target.held += bytes.size();
     if (number != m_head) {
         // Nobody waits for the blocks of a file after the head (the writer takes the head's
-        // alone): no wake-up, which is a system call per file on a tree of small files.
+        // alone).
         m_heldAfterHead += bytes.size();
-        return std::nullopt;
+    } else if (target.held >= WakeAfterBytes || m_count != UINT64_MAX) {
+        wakeWriter(lock);
     }
-    lock.unlock();
-    m_changed.notify_all();
     return std::nullopt;
 }
 
@@ -64,16 +94,16 @@ void OrderedOutput::markGroup(std::uint64_t number) {
 }
 
 void OrderedOutput::finish(std::uint64_t number, FileOutcome outcome) {
-    {
-        const std::lock_guard lock(m_mutex);
-        Slot& target = slot(number);
-        target.finished = true;
-        target.outcome = std::move(outcome);
-        if (number != m_head) {
-            return; // the writer looks at it when it becomes the head (see write)
-        }
+    std::unique_lock lock(m_mutex);
+    Slot& target = slot(number);
+    target.finished = true;
+    target.outcome = std::move(outcome);
+    ++m_finishedSinceWake;
+    // The writer looks at a file after the head when it becomes the head. Once the walk has
+    // ended, every file is among the last, and the run ends when the writer is done.
+    if (number == m_head && (m_finishedSinceWake >= WakeAfterFiles || m_count != UINT64_MAX)) {
+        wakeWriter(lock);
     }
-    m_changed.notify_all();
 }
 
 void OrderedOutput::setCount(std::uint64_t count) {
@@ -112,11 +142,14 @@ std::size_t OrderedOutput::heldAfterHead() const {
 void OrderedOutput::run(Writer& writer) {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] {
-            return m_cancelReason || m_head == m_count ||
-                   (!m_slots.empty() &&
-                    (!m_slots.front().blocks.empty() || m_slots.front().finished));
-        });
+        while (!(
+            m_cancelReason || m_head == m_count ||
+            (!m_slots.empty() && (!m_slots.front().blocks.empty() || m_slots.front().finished)))) {
+            m_writerWaiting = true;
+            m_changed.wait_for(lock, WriterPatience);
+            m_writerWaiting = false;
+        }
+        m_finishedSinceWake = 0;
         if (m_cancelReason || m_head == m_count) {
             return;
         }

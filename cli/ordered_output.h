@@ -27,6 +27,9 @@ namespace tamrack::cli {
 // the head at most `budget` of its own, and no file more than `maxAhead` places after the head
 // is started. A file with millions of lines thus streams through while it is the head,
 // instead of being held whole.
+//
+// The writer is woken when there is enough for it to do (a few dozen files, some tens of KB), when
+// a searcher waits for room, and when the walk has ended; what is less waits for it at most 10 ms.
 class OrderedOutput {
 public:
     // What the writer does with what it takes, in order.
@@ -74,6 +77,9 @@ private:
         FileOutcome outcome;
     };
     Slot& slot(std::uint64_t number); // with the lock held
+    // Wakes the writer when it waits for something to do (with the lock held, which it lets go
+    // of while it wakes it).
+    void wakeWriter(std::unique_lock<std::mutex>& lock);
 
     // Blocks whose bytes have been written, kept with their memory for the next ones: fresh
     // memory for every block would cost a page fault per page it fills.
@@ -89,6 +95,8 @@ private:
     std::size_t m_heldAfterHead = 0;
     std::optional<Failure> m_cancelReason; // set: the run is cancelled
     bool m_groupWritten = false;
+    bool m_writerWaiting = false;
+    std::uint64_t m_finishedSinceWake = 0;
 };
 
 } // namespace tamrack::cli

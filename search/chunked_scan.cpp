@@ -39,23 +39,6 @@ private:
     bool m_stopped = false;
 };
 
-// Drops a read still in flight on every way out of a scan.
-class AheadGuard {
-public:
-    explicit AheadGuard(ByteSource& source) : m_source(source) {}
-    AheadGuard(const AheadGuard&) = delete;
-    AheadGuard& operator=(const AheadGuard&) = delete;
-    ~AheadGuard() {
-        if (inFlight) {
-            m_source.dropReadAhead();
-        }
-    }
-    bool inFlight = false;
-
-private:
-    ByteSource& m_source;
-};
-
 } // namespace
 
 ChunkedScanner::ChunkedScanner(std::size_t chunkSize)
@@ -84,34 +67,20 @@ bool ChunkedScanner::scanPieces(ByteSource& source, const NibblePattern& pattern
     // Every piece lands after `keep` bytes: room for those of the piece before in which a run
     // may still begin.
     const std::size_t keep = runLength - 1;
-    const std::size_t capacity = keep + m_chunkSize;
-    if (m_buffers[0].size() < capacity) {
-        m_buffers[0].resize(capacity);
+    if (m_buffer.size() < keep + m_chunkSize) {
+        m_buffer.resize(keep + m_chunkSize);
     }
+    std::uint8_t* const buffer = m_buffer.data();
     PieceSink pieceSink(sink, runLength);
-    AheadGuard ahead(source);
 
-    int current = 0;
-    std::size_t begin = keep;      // first start position not yet scanned, in the current buffer
+    std::size_t begin = keep;      // first start position not yet scanned
     std::uint64_t beginOffset = 0; // its file offset
     std::uint64_t readOffset = 0;  // of the piece just read
-    std::size_t got = source.read(m_buffers[0].data() + keep, m_chunkSize);
+    std::size_t got = source.read(buffer + keep, m_chunkSize);
     while (got != 0) {
-        std::uint8_t* const buffer = m_buffers[current].data();
         sink.piece(readOffset, std::span<const std::uint8_t>(buffer + keep, got));
         readOffset += got;
         const std::size_t end = keep + got;
-        // The next piece is read into the other buffer while this one is scanned; a source that
-        // reads when asked fills this same buffer again.
-        int next = current;
-        if (source.canReadAhead()) {
-            next = 1 - current;
-            if (m_buffers[next].size() < capacity) {
-                m_buffers[next].resize(capacity);
-            }
-            source.readAhead(m_buffers[next].data() + keep, m_chunkSize);
-            ahead.inFlight = true;
-        }
         if (end - begin >= runLength) {
             const std::span<const std::uint8_t> window(buffer + begin, end - begin);
             pieceSink.setWindow(beginOffset, window);
@@ -125,11 +94,9 @@ bool ChunkedScanner::scanPieces(ByteSource& source, const NibblePattern& pattern
         }
         // What is left (fewer than L bytes: not a whole run) goes in front of the next piece.
         const std::size_t carry = end - begin;
-        std::memmove(m_buffers[next].data() + keep - carry, buffer + begin, carry);
+        std::memmove(buffer + keep - carry, buffer + begin, carry);
         begin = keep - carry;
-        current = next;
-        got = source.read(m_buffers[current].data() + keep, m_chunkSize);
-        ahead.inFlight = false;
+        got = source.read(buffer + keep, m_chunkSize);
     }
     return true;
 }

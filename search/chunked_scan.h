@@ -17,15 +17,6 @@ public:
     // Reads at most `maxBytes` (>= 1) bytes into `into` and returns how many; 0 means the end.
     // A failure is thrown; the scan then ends with it.
     virtual std::size_t read(std::uint8_t* into, std::size_t maxBytes) = 0;
-
-    // Reading ahead, for a source that can read while its caller scans. When canReadAhead()
-    // says so, readAhead() starts reading the next bytes into `into` and returns at once; the
-    // next read() must ask with the same `into` and `maxBytes` and gives them (or throws their
-    // failure), and `into` is not touched meanwhile by the caller. dropReadAhead() waits for a
-    // read that is not going to be taken and forgets what it gave, failure included.
-    virtual bool canReadAhead() const { return false; }
-    virtual void readAhead(std::uint8_t* /*into*/, std::size_t /*maxBytes*/) {}
-    virtual void dropReadAhead() noexcept {}
 };
 
 // One batch of hits, in ascending order. Each hit is an index into `window`, a piece of the
@@ -77,10 +68,13 @@ inline constexpr std::size_t DefaultChunkSize = std::size_t{512} << 10;
 // Scans a file piece by piece through one buffer that it keeps, so a caller that scans many
 // files touches fresh memory only once. The last L-1 bytes of what has been read are carried in
 // front of the next piece, so a run that straddles two pieces is found once, and the hits are
-// exactly those of ScanNibbles over the whole file at once. Memory: L-1 + chunkSize bytes, twice
-// that for a source that reads ahead (the next piece lands in the second buffer while the first
-// is scanned). When the scan ends early (the sink stopped it, or a throw), a read in flight is
-// dropped: nothing it read or met is reported.
+// exactly those of ScanNibbles over the whole file at once. Memory: L-1 + chunkSize bytes.
+//
+// Each piece is read when the one before it has been scanned, on the same thread: reading the
+// next piece on a second core while this one is scanned was measured, on the 2-core machines this
+// project is built on, to take twice as long over a cached file (each piece then crossed from the
+// core that copied it to the core that scans it, and each hand-over woke a thread), and the
+// kernel's own read-ahead already overlaps a disk's reads with the scan.
 class ChunkedScanner {
 public:
     explicit ChunkedScanner(std::size_t chunkSize = DefaultChunkSize);
@@ -96,7 +90,7 @@ private:
                     ChunkHitSink& sink);
 
     std::size_t m_chunkSize;
-    std::vector<std::uint8_t> m_buffers[2];
+    std::vector<std::uint8_t> m_buffer;
 };
 
 // One scan with a scanner of its own.

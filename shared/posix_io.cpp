@@ -103,11 +103,14 @@ OpenedFile OpenRegularFileForReading(const std::string& path, int folderFd) {
         opened.descriptor = FileDescriptor();
         return opened;
     }
-    // A regular file ignores O_NONBLOCK on Linux; clearing it keeps other systems from answering
-    // EAGAIN to a read. The call stays because opening without the flag could block on a FIFO
-    // put in the file's place; the status flags are all known (the open set no other that
-    // F_SETFL changes), so they are set without being asked for first.
+#ifndef __linux__
+    // Linux ignores O_NONBLOCK for a regular file ("this flag has no effect for regular files",
+    // open(2)), so there it is left set: clearing it was a system call for every file of a tree.
+    // Other systems may answer EAGAIN to a read with it. Opening without it could block on a FIFO
+    // put in the file's place; the status flags are all known (the open set no other that F_SETFL
+    // changes), so they are set without being asked for first.
     (void)::fcntl(fd, F_SETFL, 0);
+#endif
     opened.length = static_cast<std::uint64_t>(info.st_size);
     opened.allocatedBytes = static_cast<std::uint64_t>(info.st_blocks) * 512;
     opened.blockSize = static_cast<std::uint64_t>(info.st_blksize);

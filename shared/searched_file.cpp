@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace tamrack {
@@ -65,18 +64,6 @@ std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
         }
         return readStream(into, maxBytes);
     }
-    if (m_ahead.inFlight) {
-        if (into == m_ahead.into && maxBytes == m_ahead.maxBytes) {
-            m_readAheadThread->wait();
-            m_ahead.inFlight = false;
-            if (m_ahead.failure) {
-                std::rethrow_exception(std::exchange(m_ahead.failure, nullptr));
-            }
-            return advance(m_ahead.got);
-        }
-        // Asked for something else: the read made ahead is not what is wanted.
-        dropReadAhead();
-    }
     const Piece piece = nextPiece(maxBytes);
     if (piece.hole) {
         std::memset(into, 0, piece.count);
@@ -88,36 +75,6 @@ std::size_t SearchedFile::read(std::uint8_t* into, std::size_t maxBytes) {
     }
     injectFault(m_offset);
     return advance(readPieceAt(m_offset, into, piece.count));
-}
-
-bool SearchedFile::canReadAhead() const {
-    return m_readAheadThread != nullptr && m_fd >= 0 && !m_stream && !m_ahead.inFlight &&
-           m_offset < m_length && !readFaultHook();
-}
-
-void SearchedFile::readAhead(std::uint8_t* into, std::size_t maxBytes) {
-    if (!canReadAhead()) {
-        return;
-    }
-    const Piece piece = nextPiece(maxBytes);
-    if (piece.hole || piece.count == 0) {
-        return; // read() gives zeros, or the end, at once
-    }
-    m_ahead = Ahead{true, into, maxBytes, m_offset, piece.count, 0, nullptr};
-    m_readAheadThread->start([this] {
-        try {
-            m_ahead.got = readPieceAt(m_ahead.offset, m_ahead.into, m_ahead.count);
-        } catch (...) {
-            m_ahead.failure = std::current_exception();
-        }
-    });
-}
-
-void SearchedFile::dropReadAhead() noexcept {
-    if (m_ahead.inFlight) {
-        m_readAheadThread->wait();
-        m_ahead = Ahead{};
-    }
 }
 
 std::size_t SearchedFile::readAt(std::uint64_t byteOffset, std::span<std::uint8_t> into) {
@@ -156,8 +113,6 @@ void SearchedFile::readOnWhenLengthIsZero() {
 }
 
 void SearchedFile::close() noexcept {
-    // The read in flight uses the descriptor and writes into the caller's buffer.
-    dropReadAhead();
     if (m_fd >= 0 && m_owned) {
         closeDescriptor(m_fd);
     }
@@ -171,64 +126,6 @@ void SearchedFile::close() noexcept {
     m_mayHaveHoles = true;
     m_identity.reset();
     m_firstByte.reset();
-}
-
-ReadAheadThread::~ReadAheadThread() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_quit = true;
-    }
-    m_changed.notify_all();
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
-
-void ReadAheadThread::start(std::function<void()> job) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_job = std::move(job);
-        m_busy = true;
-    }
-    if (!m_thread.joinable()) {
-        try {
-            m_thread = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            // No thread to be had (a limit on threads): the read is made here and now, which
-            // is slower and nothing else.
-            std::function<void()> now;
-            {
-                const std::lock_guard lock(m_mutex);
-                now = std::exchange(m_job, nullptr);
-            }
-            now();
-            const std::lock_guard lock(m_mutex);
-            m_busy = false;
-            return;
-        }
-    }
-    m_changed.notify_all();
-}
-
-void ReadAheadThread::wait() noexcept {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy; });
-}
-
-void ReadAheadThread::run() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_changed.wait(lock, [this] { return m_quit || m_job; });
-        if (!m_job) {
-            return; // asked to quit with nothing to do
-        }
-        std::function<void()> job = std::exchange(m_job, nullptr);
-        lock.unlock();
-        job();
-        lock.lock();
-        m_busy = false;
-        m_changed.notify_all();
-    }
 }
 
 void SearchedFile::SetReadFaultHookForTesting(ReadFaultHook hook) {

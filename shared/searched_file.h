@@ -2,15 +2,11 @@
 
 #include "search/chunked_scan.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace tamrack {
 
@@ -20,40 +16,6 @@ struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
     bool operator==(const FileIdentity&) const = default;
-};
-
-// A thread that reads the next piece of a searched file while the current one is scanned, so
-// that the copy out of the page cache and the scan run side by side on two cores. One serves
-// every file its owner searches one after another (a thread per file would cost as much as a
-// small file's read); it is started at the first piece it reads, and must outlive every
-// SearchedFile it is handed to. Worth having only where a core is free while the scan runs.
-//
-// The programs do not use it: on the 2-core AMD EPYC machines this project is built on, a cached
-// 1 GiB file was searched by tamrack-scan --count in 0.23 s with it and 0.105 s without (cat: 0.095
-// s), and 2 GiB by the window in 353 ms with it and 187 ms without (medians, side by side). Each
-// piece then crosses from the core that copied it to the core that scans it, and each hand-over
-// wakes a thread; the kernel's own read-ahead already overlaps a disk's reads with the scan.
-class ReadAheadThread {
-public:
-    ReadAheadThread() = default;
-    ~ReadAheadThread();
-    ReadAheadThread(const ReadAheadThread&) = delete;
-    ReadAheadThread& operator=(const ReadAheadThread&) = delete;
-
-    // Runs `job` on the thread; the one before it must have been waited for.
-    void start(std::function<void()> job);
-    // Returns once the job started last has finished.
-    void wait() noexcept;
-
-private:
-    void run();
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::function<void()> m_job;
-    bool m_busy = false;
-    bool m_quit = false;
-    std::thread m_thread;
 };
 
 // The file being searched, read from its start to its end in pieces: the one reader that the
@@ -101,22 +63,8 @@ public:
     // True when the named file holds no byte at all, not even one made as it is read.
     bool isEmpty() const { return m_length == 0 && !m_stream; }
 
-    // Lets the pieces of a named file be read one ahead on `thread` (null: read when asked).
-    void setReadAheadThread(ReadAheadThread* thread) { m_readAheadThread = thread; }
-
     // The next bytes in file order, at most `maxBytes`; 0 at the end.
     std::size_t read(std::uint8_t* into, std::size_t maxBytes) override;
-    // True while there is a next piece and a read-ahead thread to read it. Not while the tests'
-    // read fault hook is set: the hook stands for the moment a piece is read, in the order the
-    // scan asks for them (a change it makes to the file must be seen by that read, and a Stop
-    // it presses must come after the pieces before it are scanned), and a read made ahead
-    // would be one piece early for both.
-    bool canReadAhead() const override;
-    // Reads the next piece on the read-ahead thread; read() with the same arguments takes it,
-    // or its failure. Nothing else is read meanwhile.
-    void readAhead(std::uint8_t* into, std::size_t maxBytes) override;
-    // Waits for a read made ahead that nobody took, and forgets its bytes or its failure.
-    void dropReadAhead() noexcept override;
     // Reads up to into.size() bytes from `byteOffset` on, as the file holds them now, and
     // returns how many were read: fewer only where the file ends. Reads nothing else, so a
     // window can show a few rows of a file of any size.
@@ -157,18 +105,6 @@ private:
     // Counts `got` bytes read at m_offset; none means the file has shrunk under the read.
     std::size_t advance(std::size_t got);
 
-    // The read made ahead: where it goes, how much it asked for, and what came of it.
-    struct Ahead {
-        bool inFlight = false;
-        std::uint8_t* into = nullptr;
-        std::size_t maxBytes = 0;
-        std::uint64_t offset = 0;
-        std::size_t count = 0;
-        std::size_t got = 0;
-        std::exception_ptr failure;
-    };
-    ReadAheadThread* m_readAheadThread = nullptr;
-    Ahead m_ahead;
     // For a named file of length 0 at open: reads one byte to tell a file that makes its bytes
     // as it is read from an empty one, and reads the former on as a stream.
     void readOnWhenLengthIsZero();

@@ -17,27 +17,16 @@ namespace tamrack {
 namespace {
 
 // Serves a buffer like a file. Reads give at most `shortRead` bytes when that is set, as a
-// pipe does, and the largest request is remembered to check the memory bound.
-//
-// With `readsAhead`, it reads ahead as the searched file does on its thread: a read started
-// ahead scribbles over its target at once (as bytes landing there while the scanner goes on
-// would), and the piece is only written there when read() takes it, so a scanner that looked at
-// that buffer before taking it would see the scribbles. `failAheadAt` makes the read ahead of
-// the piece starting at that offset fail when it is taken.
+// pipe does, and the largest request is remembered to check the memory bound. `failAt` makes
+// the read of the piece starting at that offset fail.
 class MemoryReader : public ByteSource {
 public:
-    explicit MemoryReader(const std::vector<std::uint8_t>& bytes, std::size_t shortRead = 0,
-                          bool readsAhead = false)
-        : m_bytes(bytes), m_shortRead(shortRead), m_readsAhead(readsAhead) {}
+    explicit MemoryReader(const std::vector<std::uint8_t>& bytes, std::size_t shortRead = 0)
+        : m_bytes(bytes), m_shortRead(shortRead) {}
 
     std::size_t read(std::uint8_t* into, std::size_t maxBytes) override {
-        if (m_inFlight) {
-            EXPECT_EQ(into, m_aheadInto) << "a read made ahead taken into another place";
-            EXPECT_EQ(maxBytes, m_aheadMax);
-            m_inFlight = false;
-            if (m_done == failAheadAt) {
-                throw std::runtime_error("read made ahead failed");
-            }
+        if (m_done == failAt) {
+            throw std::runtime_error("read failed");
         }
         largestRequest = std::max(largestRequest, maxBytes);
         std::size_t count = std::min(maxBytes, m_bytes.size() - m_done);
@@ -49,39 +38,15 @@ public:
         return count;
     }
 
-    bool canReadAhead() const override {
-        return m_readsAhead && !m_inFlight && m_done < m_bytes.size();
-    }
-    void readAhead(std::uint8_t* into, std::size_t maxBytes) override {
-        EXPECT_TRUE(canReadAhead());
-        ++readsMadeAhead;
-        m_inFlight = true;
-        m_aheadInto = into;
-        m_aheadMax = maxBytes;
-        std::fill_n(into, std::min(maxBytes, m_bytes.size() - m_done), std::uint8_t{0x5A});
-    }
-    void dropReadAhead() noexcept override {
-        if (m_inFlight) {
-            ++readsDropped;
-            m_inFlight = false;
-        }
-    }
-
     // Bytes handed over by read().
     std::size_t bytesRead() const { return m_done; }
     std::size_t largestRequest = 0;
-    std::size_t failAheadAt = SIZE_MAX;
-    int readsMadeAhead = 0;
-    int readsDropped = 0;
+    std::size_t failAt = SIZE_MAX;
 
 private:
     const std::vector<std::uint8_t>& m_bytes;
     std::size_t m_shortRead;
-    bool m_readsAhead;
     std::size_t m_done = 0;
-    bool m_inFlight = false;
-    std::uint8_t* m_aheadInto = nullptr;
-    std::size_t m_aheadMax = 0;
 };
 
 class LineRecorder : public ChunkHitSink {
@@ -116,13 +81,11 @@ std::vector<std::string> wholeBufferLines(const std::vector<std::uint8_t>& bytes
 
 std::vector<std::string> chunkedLines(const std::vector<std::uint8_t>& bytes,
                                       const NibblePattern& pattern, BitChoice bits,
-                                      std::size_t chunkSize, std::size_t shortRead = 0,
-                                      bool readsAhead = false) {
-    MemoryReader reader(bytes, shortRead, readsAhead);
+                                      std::size_t chunkSize, std::size_t shortRead = 0) {
+    MemoryReader reader(bytes, shortRead);
     LineRecorder recorder;
     ScanChunks(reader, pattern, bits, chunkSize, recorder);
     EXPECT_LE(reader.largestRequest, chunkSize) << "a read asked for more than one chunk";
-    EXPECT_EQ(reader.readsDropped, 0) << "a read made ahead was left untaken";
     return recorder.lines;
 }
 
@@ -163,12 +126,6 @@ TEST(ScanChunks, EveryChunkSizeGivesTheWholeBufferLines) {
             // A pipe hands over less than was asked for; the chunk edges then move.
             ASSERT_EQ(chunkedLines(bytes, pattern, bits, chunkSize, 1 + random() % 5), expected)
                 << "short reads, chunk " << chunkSize << " length " << length;
-            // Read ahead: each piece lands in the other buffer, behind the bytes carried over.
-            ASSERT_EQ(chunkedLines(bytes, pattern, bits, chunkSize, 0, true), expected)
-                << "read ahead, chunk " << chunkSize << " length " << length;
-            ASSERT_EQ(chunkedLines(bytes, pattern, bits, chunkSize, 1 + random() % 5, true),
-                      expected)
-                << "read ahead, short reads, chunk " << chunkSize << " length " << length;
         }
     }
 }
@@ -292,39 +249,20 @@ TEST(ScanChunks, AStopEndsTheScanAndTheReadingAtOnce) {
     }
 }
 
-// A read made ahead when the sink stops the scan is dropped: none of its bytes are scanned, and
-// nothing more is read or started.
-TEST(ScanChunks, AStopDropsTheReadInFlight) {
-    std::vector<std::uint8_t> bytes(10'000, 0x01);
-    const NibblePattern pattern(3, 1);
-    for (const std::size_t chunkSize : {std::size_t{4}, std::size_t{1000}}) {
-        for (const std::uint64_t stopAfter : {0, 1, 2500}) {
-            MemoryReader reader(bytes, 0, true);
-            GrantingRecorder sink(stopAfter, stopAfter);
-            EXPECT_FALSE(ScanChunks(reader, pattern, BitChoice::Low, chunkSize, sink));
-            ASSERT_EQ(sink.lines.size(), stopAfter) << "chunk " << chunkSize;
-            EXPECT_EQ(reader.readsDropped, 1) << "chunk " << chunkSize;
-            EXPECT_LE(reader.bytesRead(), stopAfter + pattern.size() - 1 + chunkSize)
-                << "chunk " << chunkSize << " stop after " << stopAfter;
-        }
-    }
-}
-
-// A read made ahead that fails ends the scan when its piece is taken: after every hit of the
-// pieces before it, with nothing read or started after it.
-TEST(ScanChunks, AFailedReadAheadComesAfterThePiecesBeforeIt) {
+// A read that fails ends the scan: after every hit of the pieces before it, with nothing read
+// after it.
+TEST(ScanChunks, AFailedReadComesAfterThePiecesBeforeIt) {
     std::vector<std::uint8_t> bytes(1000, 0x01);
     const NibblePattern pattern(2, 1);
     for (const std::size_t failAt : {std::size_t{100}, std::size_t{900}}) {
-        MemoryReader reader(bytes, 0, true);
-        reader.failAheadAt = failAt;
+        MemoryReader reader(bytes);
+        reader.failAt = failAt;
         LineRecorder recorder;
         EXPECT_THROW(ScanChunks(reader, pattern, BitChoice::Low, 100, recorder),
                      std::runtime_error);
         // Every position whose run lies in the bytes before the failed piece.
         EXPECT_EQ(recorder.lines.size(), failAt - 1) << "fail at " << failAt;
         EXPECT_EQ(reader.bytesRead(), failAt);
-        EXPECT_EQ(reader.readsMadeAhead, static_cast<int>(failAt / 100));
     }
 }
 
@@ -382,18 +320,16 @@ TEST(ScanChunks, TheSinkSeesTheStartEveryPieceBeforeItsHitsAndTheEnd) {
     const std::size_t expectedHits = wholeBufferLines(bytes, pattern, BitChoice::Low).size();
     struct Case {
         std::size_t chunkSize;
-        bool readsAhead;
-        std::size_t failAheadAt; // SIZE_MAX: no failure
+        std::size_t failAt; // SIZE_MAX: no failure
     };
-    for (const Case row :
-         {Case{1, false, SIZE_MAX}, Case{7, true, SIZE_MAX}, Case{1000, false, SIZE_MAX},
-          Case{4096, true, SIZE_MAX}, Case{100, true, 300}}) {
+    for (const Case row : {Case{1, SIZE_MAX}, Case{7, SIZE_MAX}, Case{1000, SIZE_MAX},
+                           Case{4096, SIZE_MAX}, Case{100, 300}}) {
         SCOPED_TRACE(::testing::Message()
-                     << "chunk " << row.chunkSize << " fail at " << row.failAheadAt);
-        MemoryReader reader(bytes, 0, row.readsAhead);
-        reader.failAheadAt = row.failAheadAt;
+                     << "chunk " << row.chunkSize << " fail at " << row.failAt);
+        MemoryReader reader(bytes);
+        reader.failAt = row.failAt;
         EventRecorder sink(bytes);
-        const bool fails = row.failAheadAt != SIZE_MAX;
+        const bool fails = row.failAt != SIZE_MAX;
         if (fails) {
             EXPECT_THROW(ScanChunks(reader, pattern, BitChoice::Low, row.chunkSize, sink),
                          std::runtime_error);
@@ -405,7 +341,7 @@ TEST(ScanChunks, TheSinkSeesTheStartEveryPieceBeforeItsHitsAndTheEnd) {
         EXPECT_EQ(sink.finishes, 1);
         EXPECT_EQ(sink.finishedByFailure, fails);
         EXPECT_EQ(sink.seen, reader.bytesRead());
-        EXPECT_EQ(sink.seen, fails ? row.failAheadAt : bytes.size());
+        EXPECT_EQ(sink.seen, fails ? row.failAt : bytes.size());
     }
 }
 
@@ -414,15 +350,13 @@ TEST(ScanChunks, OneScannerServesFilesAndPatternsOfEveryLength) {
     // next pattern is shorter or longer.
     ChunkedScanner scanner(16);
     std::mt19937 random(11);
-    bool readsAhead = false; // every other file, so a second buffer left over is met too
     for (const std::size_t patternLength : {8, 2, 20, 1, 8, 3, 20, 2}) {
-        readsAhead = !readsAhead;
         std::vector<std::uint8_t> bytes(200 + patternLength * 7);
         for (auto& b : bytes) {
             b = static_cast<std::uint8_t>(random() % 2);
         }
         const NibblePattern pattern(patternLength, 1);
-        MemoryReader reader(bytes, 0, readsAhead);
+        MemoryReader reader(bytes);
         LineRecorder recorder;
         EXPECT_TRUE(scanner.scan(reader, pattern, BitChoice::Low, recorder));
         EXPECT_EQ(recorder.lines, wholeBufferLines(bytes, pattern, BitChoice::Low))

@@ -89,8 +89,11 @@ TEST_P(OpenForReadingTest, OpensOnlyARegularFileAndNeverBlocks) {
     EXPECT_EQ(opened.length, row.length);
     const int flags = ::fcntl(opened.descriptor.get(), F_GETFL);
     EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
-    // Opened without blocking, but read in blocking mode: a read never answers EAGAIN.
+#ifndef __linux__
+    // Opened without blocking, but read in blocking mode: a read never answers EAGAIN. (Linux
+    // ignores the flag for a regular file, and it is left set there.)
     EXPECT_EQ(flags & O_NONBLOCK, 0);
+#endif
     EXPECT_NE(::fcntl(opened.descriptor.get(), F_GETFD) & FD_CLOEXEC, 0);
 }
 

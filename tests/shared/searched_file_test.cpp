@@ -45,27 +45,14 @@ protected:
     fs::path m_dir;
 };
 
-// Everything the reader gives, asking for `pieceSize` bytes at a time as a scan would. With a
-// read-ahead thread, as the scan does then: each next piece is read ahead into the other of two
-// buffers while the piece in hand is taken.
-std::string readToEnd(SearchedFile& file, std::size_t pieceSize = 4096,
-                      ReadAheadThread* readAhead = nullptr) {
-    file.setReadAheadThread(readAhead);
+// Everything the reader gives, asking for `pieceSize` bytes at a time as a scan would.
+std::string readToEnd(SearchedFile& file, std::size_t pieceSize = 4096) {
     std::string all;
-    std::string pieces[2] = {std::string(pieceSize, '\xEE'), std::string(pieceSize, '\xEE')};
-    int current = 0;
-    auto* into = reinterpret_cast<std::uint8_t*>(pieces[current].data());
-    std::size_t got = file.read(into, pieceSize);
-    while (got != 0) {
+    std::string piece(pieceSize, '\xEE');
+    auto* into = reinterpret_cast<std::uint8_t*>(piece.data());
+    for (std::size_t got = file.read(into, pieceSize); got != 0; got = file.read(into, pieceSize)) {
         EXPECT_LE(got, pieceSize);
-        int next = current;
-        if (file.canReadAhead()) {
-            next = 1 - current;
-            file.readAhead(reinterpret_cast<std::uint8_t*>(pieces[next].data()), pieceSize);
-        }
-        all.append(pieces[current], 0, got);
-        current = next;
-        got = file.read(reinterpret_cast<std::uint8_t*>(pieces[current].data()), pieceSize);
+        all.append(piece, 0, got);
     }
     return all;
 }
@@ -125,18 +112,6 @@ TEST_P(SparseReadTest, HolesReadAsZerosWithoutBeingRead) {
             // One read per data extent at most per MiB: the holes' megabytes were never read.
             EXPECT_LE(bytesAskedFor, layout.data.size() + 2) << "piece " << pieceSize;
         }
-        // The same bytes when each piece is read ahead (which the hook would stop). Not a few
-        // bytes at a time over megabytes: each piece is a hand-over between two threads, which
-        // under Wine costs a millisecond, and the small layout tries those piece sizes.
-        SearchedFile::SetReadFaultHookForTesting({});
-        if (smallPiecesOverMegabytes) {
-            continue;
-        }
-        ReadAheadThread readAhead;
-        SearchedFile again;
-        again.open(path);
-        ASSERT_EQ(readToEnd(again, pieceSize, &readAhead), expected)
-            << "read ahead, piece " << pieceSize;
     }
 }
 
@@ -210,51 +185,18 @@ TEST_F(SearchedFileTest, LengthByNameFailsForAMissingFileAndAnEmptyPath) {
 }
 
 TEST_F(SearchedFileTest, AFileThatShrankAfterOpeningFailsInsteadOfReadingGarbage) {
-    ReadAheadThread thread;
-    for (ReadAheadThread* readAhead : {static_cast<ReadAheadThread*>(nullptr), &thread}) {
-        const auto path = write("shrinks.bin", std::string(100, 'x'));
-        SearchedFile file;
-        file.open(path);
-        std::uint8_t piece[8];
-        ASSERT_EQ(file.read(piece, sizeof piece), sizeof piece);
-        ASSERT_TRUE(test_files::Truncate(path, 10));
-        try {
-            readToEnd(file, sizeof piece, readAhead);
-            FAIL() << "read a truncated file as if whole";
-        } catch (const FailureError& error) {
-            EXPECT_EQ(error.failure().number, FailureNumber::InputPastEndOfFile);
-        }
-    }
-}
-
-// A read made ahead that nobody takes is waited for and forgotten: its failure is never
-// reported, the file closes under it, and a piece asked for afterwards is read as usual.
-TEST_F(SearchedFileTest, AReadMadeAheadAndDroppedLeavesNoTrace) {
-    const auto path = write("ahead.bin", "0123456789");
-    ReadAheadThread readAhead;
+    const auto path = write("shrinks.bin", std::string(100, 'x'));
     SearchedFile file;
     file.open(path);
-    file.setReadAheadThread(&readAhead);
-    std::uint8_t first[4];
-    ASSERT_EQ(file.read(first, sizeof first), 4u);
-    ASSERT_TRUE(file.canReadAhead());
-    ASSERT_TRUE(test_files::Truncate(path, 4)); // the read ahead finds the file ended: 62
-    std::uint8_t ahead[4];
-    file.readAhead(ahead, sizeof ahead);
-    file.dropReadAhead();
-    ASSERT_TRUE(test_files::Truncate(path, 10)); // back to its length, zeros past 4
-    std::uint8_t other[6];
-    EXPECT_EQ(file.read(other, sizeof other), 6u) << "the failure made ahead was dropped";
-    EXPECT_EQ(std::string(other, other + 6), std::string(6, '\0'));
-    file.readAhead(ahead, sizeof ahead); // nothing left: starts nothing
-    EXPECT_EQ(file.read(ahead, sizeof ahead), 0u);
-    // Closing with a read in flight waits for it.
-    SearchedFile closing;
-    closing.open(path);
-    closing.setReadAheadThread(&readAhead);
-    closing.readAhead(ahead, sizeof ahead);
-    closing.close();
-    EXPECT_FALSE(closing.isOpen());
+    std::uint8_t piece[8];
+    ASSERT_EQ(file.read(piece, sizeof piece), sizeof piece);
+    ASSERT_TRUE(test_files::Truncate(path, 10));
+    try {
+        readToEnd(file, sizeof piece);
+        FAIL() << "read a truncated file as if whole";
+    } catch (const FailureError& error) {
+        EXPECT_EQ(error.failure().number, FailureNumber::InputPastEndOfFile);
+    }
 }
 
 TEST_F(SearchedFileTest, ASparseFileThatShrankFailsInsteadOfGivingZeros) {
