@@ -29,13 +29,33 @@ constexpr std::size_t EraseLineSize = 4;
 // lock-free atomics, which a signal handler may read.
 std::atomic<int> g_lineFd{-1};
 std::atomic<bool> g_lineShown{false};
+// The interrupt and the drawing of the line, kept apart: an interrupt that came just as the line
+// was written must not erase before the line lands (it would stay on the terminal, the shell's
+// prompt after it). The handler says it has come, then waits while a line is being written; the
+// drawing writes only while no interrupt has come. The handler never runs on the drawing thread
+// (it blocks the signals), so its wait always ends.
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_drawing{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void eraseForInterrupt() {
+    g_interrupted = true;
+    while (g_drawing) {
+    }
+    if (g_lineShown) {
+#ifdef _WIN32
+        (void)WriteOutput(g_lineFd, EraseLine);
+#else
+        // write() itself: a signal handler may call nothing that could allocate.
+        (void)!::write(g_lineFd, EraseLine, EraseLineSize);
+#endif
+    }
+}
 
 #ifdef _WIN32
 BOOL WINAPI eraseOnInterrupt(DWORD) {
-    if (g_lineShown.load()) {
-        (void)WriteOutput(g_lineFd.load(), EraseLine);
-    }
+    // The system runs this on a thread of its own.
+    eraseForInterrupt();
     return FALSE; // the next handler, the system's own, ends the program
 }
 
@@ -47,9 +67,7 @@ constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGQUIT};
 struct sigaction g_savedActions[std::size(EndingSignals)];
 
 extern "C" void eraseOnInterrupt(int signal) {
-    if (g_lineShown.load()) {
-        (void)!::write(g_lineFd.load(), EraseLine, EraseLineSize);
-    }
+    eraseForInterrupt();
     // Raised again with the default action, the signal ends the program once this handler
     // returns, as if it had never been caught.
     ::signal(signal, SIG_DFL);
@@ -148,6 +166,15 @@ void ErrorStream::stopProgress() {
 }
 
 void ErrorStream::drawLoop(const ProgressCounters& counters, bool withFiles) {
+#ifndef _WIN32
+    // The interrupt is handled on another thread, which waits for a line this one is writing.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : EndingSignals) {
+        sigaddset(&ending, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+#endif
     const auto start = std::chrono::steady_clock::now();
     std::unique_lock lock(m_mutex);
     if (m_wake.wait_until(lock, start + FirstDraw, [this] { return m_stop; })) {
@@ -160,8 +187,12 @@ void ErrorStream::drawLoop(const ProgressCounters& counters, bool withFiles) {
             counters.bytesTotal.load(std::memory_order_relaxed),
             counters.filesDone.load(std::memory_order_relaxed),
             counters.filesFound.load(std::memory_order_relaxed), elapsed.count(), withFiles);
-        (void)WriteOutput(m_fd, EraseLine + line);
-        g_lineShown = true;
+        g_drawing = true;
+        if (!g_interrupted) {
+            (void)WriteOutput(m_fd, EraseLine + line);
+            g_lineShown = true;
+        }
+        g_drawing = false;
         m_wake.wait_for(lock, Redraw, [this] { return m_stop; });
     }
 }
