@@ -1,6 +1,7 @@
 #include "ordered_output.h"
 
 #include <chrono>
+#include <exception>
 
 namespace tamrack::cli {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr std::uint64_t WakeAfterFiles = 32;
 constexpr std::size_t WakeAfterBytes = std::size_t{64} << 10;
 constexpr auto WriterPatience = std::chrono::milliseconds(10);
+// Files one turn of the writer may take, so that it makes room for the searchers now and then.
+constexpr std::size_t MostFilesPerTurn = 64;
 
 } // namespace
 
@@ -27,6 +30,13 @@ OrderedOutput::Slot& OrderedOutput::slot(std::uint64_t number) {
 }
 
 bool OrderedOutput::waitToStart(std::uint64_t number) {
+    // Nearly always far from the limit: then the lock is not needed.
+    if (m_cancelledNow.load(std::memory_order_acquire)) {
+        return false;
+    }
+    if (number < m_headNow.load(std::memory_order_acquire) + m_maxAhead) {
+        return true;
+    }
     std::unique_lock lock(m_mutex);
     const auto mayStart = [&] { return m_cancelReason || number < m_head + m_maxAhead; };
     if (!mayStart()) {
@@ -119,14 +129,14 @@ void OrderedOutput::cancel(Failure why) {
         const std::lock_guard lock(m_mutex);
         if (!m_cancelReason) {
             m_cancelReason = std::move(why);
+            m_cancelledNow.store(true, std::memory_order_release);
         }
     }
     m_changed.notify_all();
 }
 
 bool OrderedOutput::cancelled() const {
-    const std::lock_guard lock(m_mutex);
-    return m_cancelReason.has_value();
+    return m_cancelledNow.load(std::memory_order_acquire);
 }
 
 std::optional<Failure> OrderedOutput::cancelReason() const {
@@ -140,6 +150,17 @@ std::size_t OrderedOutput::heldAfterHead() const {
 }
 
 void OrderedOutput::run(Writer& writer) {
+    // What one turn of the writer takes: the head's blocks and, while the head is finished, the
+    // files after it that are finished too, and the blocks of the first one that is not. Their
+    // slots stay where they are until the turn ends (only the writer removes slots), so they
+    // are used without the lock while their bytes are written.
+    struct Taken {
+        Slot* slot;
+        std::deque<std::string> blocks;
+        bool separate;
+        bool finished;
+    };
+    std::vector<Taken> turn;
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (!(
@@ -153,45 +174,64 @@ void OrderedOutput::run(Writer& writer) {
         if (m_cancelReason || m_head == m_count) {
             return;
         }
-        Slot& head = m_slots.front();
-        std::deque<std::string> blocks;
-        blocks.swap(head.blocks);
-        const bool separate = !head.started && head.group && m_groupWritten;
-        if (!blocks.empty() || head.finished) {
-            head.started = true;
-            m_groupWritten = m_groupWritten || head.group;
+        turn.clear();
+        for (Slot& slot : m_slots) {
+            if (slot.blocks.empty() && !slot.finished) {
+                break; // nothing of it yet
+            }
+            Taken taken{&slot, {}, !slot.started && slot.group && m_groupWritten, slot.finished};
+            taken.blocks.swap(slot.blocks);
+            slot.started = true;
+            m_groupWritten = m_groupWritten || slot.group;
+            turn.push_back(std::move(taken));
+            if (!slot.finished || turn.size() == MostFilesPerTurn) {
+                break;
+            }
         }
-        const bool finished = head.finished;
         lock.unlock();
-        if (separate) {
-            writer.output("--\n");
-        }
-        std::size_t written = 0;
-        for (const std::string& block : blocks) {
-            writer.output(block);
-            written += block.size();
-        }
-        if (finished) {
-            writer.finished(head.outcome);
+        std::size_t done = 0; // files of the turn written whole
+        std::exception_ptr failure;
+        try {
+            for (Taken& taken : turn) {
+                if (taken.separate) {
+                    writer.output("--\n");
+                }
+                for (const std::string& block : taken.blocks) {
+                    writer.output(block);
+                }
+                if (taken.finished) {
+                    writer.finished(taken.slot->outcome);
+                }
+                ++done;
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
         lock.lock();
-        head.held -= written;
-        for (std::string& block : blocks) {
-            // As many as the budget can hold at once are worth keeping.
-            if (m_spare.size() < 64) {
-                block.clear();
-                m_spare.push_back(std::move(block));
+        for (std::size_t i = 0; i < done; ++i) {
+            Taken& taken = turn[i];
+            for (std::string& block : taken.blocks) {
+                taken.slot->held -= block.size();
+                // As many as the budget can hold at once are worth keeping.
+                if (m_spare.size() < 64) {
+                    block.clear();
+                    m_spare.push_back(std::move(block));
+                }
+            }
+            if (taken.finished) {
+                m_slots.pop_front();
+                ++m_head;
+                // The new head's blocks no longer count against the files after it.
+                if (!m_slots.empty()) {
+                    m_heldAfterHead -= m_slots.front().held;
+                }
             }
         }
-        if (finished) {
-            m_slots.pop_front();
-            ++m_head;
-            // The new head's blocks no longer count against the files after it.
-            if (!m_slots.empty()) {
-                m_heldAfterHead -= m_slots.front().held;
-            }
-        }
+        m_headNow.store(m_head, std::memory_order_release);
         m_changed.notify_all();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "shared/failure.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,9 @@ private:
     std::optional<Failure> m_cancelReason; // set: the run is cancelled
     bool m_groupWritten = false;
     bool m_writerWaiting = false;
+    // m_head and whether the run is cancelled, for a look without the lock.
+    std::atomic<std::uint64_t> m_headNow{0};
+    std::atomic<bool> m_cancelledNow{false};
     std::uint64_t m_finishedSinceWake = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "shared/failure.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,6 +20,12 @@ constexpr std::size_t OrderedBudget = std::size_t{8} << 20;
 constexpr std::size_t FilesAhead = 1024;
 // Each thread's block for the files it searches: small blocks go to the writer sooner.
 constexpr std::size_t WorkerBlock = std::size_t{256} << 10;
+// Files a thread takes from the walk at once. On a tree of small files the threads met at the
+// walk's lock at nearly every file, and each meeting is a system call or two; taking several
+// at once makes that rare. A thread starts with one, and takes twice as many each time the
+// last ones went quickly: a few large files are still shared out one by one.
+constexpr std::size_t MostFilesTaken = 16;
+constexpr auto QuickFiles = std::chrono::milliseconds(2);
 
 void addOutcome(RunTotals& totals, const FileOutcome& outcome, OutputMode mode) {
     totals.anyHit = totals.anyHit || outcome.hitCount > 0;
@@ -143,31 +150,47 @@ RunTotals runInParallel(const ScanSettings& sharedSettings, FileWalker& walker, 
         const std::function<void(OutputBuffer&)> markGroup = [&](OutputBuffer&) {
             ordered.markGroup(number);
         };
+        std::vector<ScanItem> taken;
+        std::size_t toTake = 1;
         try {
             for (;;) {
-                ScanItem item;
+                std::uint64_t firstNumber = 0;
                 {
                     // The walk itself advances under the lock, so it runs just ahead of the
                     // searches and its order is the files' numbering.
                     const std::lock_guard lock(walkMutex);
-                    if (ordered.cancelled() || !walker.next(item)) {
+                    taken.clear();
+                    firstNumber = nextNumber;
+                    ScanItem item;
+                    while (!ordered.cancelled() && taken.size() < toTake && walker.next(item)) {
+                        taken.push_back(std::move(item));
+                        item = ScanItem();
+                    }
+                    nextNumber += taken.size();
+                    if (taken.empty()) {
                         ordered.setCount(nextNumber);
                         return;
                     }
-                    number = nextNumber++;
                 }
-                countFound(settings, item);
-                if (!ordered.waitToStart(number)) {
-                    return;
+                const auto started = std::chrono::steady_clock::now();
+                for (std::size_t i = 0; i < taken.size(); ++i) {
+                    const ScanItem& item = taken[i];
+                    number = firstNumber + i;
+                    countFound(settings, item);
+                    if (!ordered.waitToStart(number)) {
+                        return;
+                    }
+                    FileOutcome outcome = scanner.scan(item, buffer, markGroup);
+                    buffer.flush();
+                    if (buffer.failure()) {
+                        // Only after cancel(): whoever cancelled the run reports why.
+                        return;
+                    }
+                    countDone(settings, item);
+                    ordered.finish(number, std::move(outcome));
                 }
-                FileOutcome outcome = scanner.scan(item, buffer, markGroup);
-                buffer.flush();
-                if (buffer.failure()) {
-                    // Only after cancel(): whoever cancelled the run reports why.
-                    return;
-                }
-                countDone(settings, item);
-                ordered.finish(number, std::move(outcome));
+                const bool quick = std::chrono::steady_clock::now() - started < QuickFiles;
+                toTake = quick ? std::min(toTake * 2, MostFilesTaken) : 1;
             }
         } catch (...) {
             // A walk that fails outright (out of memory) ends the run as a write failure would.
