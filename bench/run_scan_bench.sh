@@ -57,12 +57,14 @@ def text_bytes(command):
     out = subprocess.run(command, stdout=subprocess.PIPE, check=True).stdout
     return len(out), out.count(b"\n")
 
-def timed(command, shell=False):
-    """Wall time and the CPU time of every process it started."""
+def timed(command, shell=False, piped=False):
+    """Wall time and the CPU time of every process it started. `piped`: its output goes into a
+    pipe, not /dev/null, for a program that stops early when it sees its output thrown away
+    (ugrep does, as GNU grep does)."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     with open(os.devnull, "wb") as null:
-        done = subprocess.run(command, shell=shell, stdout=null,
+        done = subprocess.run(command, shell=shell, stdout=subprocess.PIPE if piped else null,
                               executable="/bin/bash" if shell else None)
     if done.returncode not in (0, 1):  # 1: no hit, as grep says it
         sys.exit(f"{command} failed with status {done.returncode}")
@@ -92,7 +94,7 @@ classes4 = "".join("[" + "".join(f"\\x{h:x}{d}" for h in range(16)) + "]" for d 
 if shutil.which("rg"):
     commands["rg4"] = (["rg", "-c", "-a", "--no-ignore", "(?-u)" + classes4, random], False)
 if shutil.which("ugrep"):
-    commands["ugrep4"] = (["ugrep", "-c", "-U", classes4, random], False)
+    commands["ugrep4"] = (["ugrep", "-c", "-U", "-a", classes4, random], False)
 ugrep = shutil.which("ugrep")
 if ugrep:
     # One digit, low bits: any byte whose low four bits are 0. Every byte of the file matches,
@@ -108,7 +110,7 @@ if ugrep:
 times = {name: [] for name in commands}
 for _ in range(runs):
     for name, (command, shell) in commands.items():
-        times[name].append(timed(command, shell))
+        times[name].append(timed(command, shell, piped=name in ("rg4", "ugrep4")))
 
 def median(name, which=0):
     return statistics.median(t[which] for t in times[name])
@@ -129,7 +131,7 @@ for name, digits, target in (("count0", "0", 1.05), ("count4", "3456", 1.05),
     print(f"{label:46} {own:6.3f} ({median(name, 1):5.3f}) s {cat:6.3f} ({median('cat', 1):5.3f}) s "
           f"{own / cat:6.2f}x {'<= ' + str(target):>18}  {verdict(own / cat <= target)}")
 for name, label in (("rg4", "peer: rg -c -a, 3456 as byte classes, x cat"),
-                    ("ugrep4", "peer: ugrep -c -U, the same, x cat")):
+                    ("ugrep4", "peer: ugrep -c -U -a, the same, x cat")):
     if name in times:
         own = median(name)
         print(f"{label:46} {own:6.3f} ({median(name, 1):5.3f}) s {cat:6.3f} "

@@ -8,7 +8,13 @@
 namespace tamrack {
 
 namespace {
-constexpr std::uint64_t BytesComparedPerClock = 1 << 18;
+// Bytes compared between two looks at the clock: at the engine's speed, well under a millisecond.
+// Each grant costs a call into the engine, and a grant that does not end on a whole block of
+// positions has its edges compared one by one: with a clock every 256 KiB, those cost a 2 GiB
+// search about a fifth of its time.
+constexpr std::uint64_t BytesComparedPerClock = 1 << 21;
+// Grants are whole blocks of the engine's positions where they can be.
+constexpr std::uint64_t GrantBlock = 64;
 // Storing a hit (its offset and bytes, in memory touched for the first time) costs about as much
 // as comparing this many positions.
 constexpr std::uint64_t HitCost = 256;
@@ -27,7 +33,9 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
     if (m_failure) {
         return 0;
     }
-    if (m_positionsBeforeClock == 0) {
+    // Fewer positions left than a block: they would be a grant of their own, compared one by
+    // one; the clock is read instead, as when none are left.
+    if (m_positionsBeforeClock < GrantBlock) {
         if (m_pacer.isDue()) {
             publishRows();
             m_pacer.runEvents();
@@ -42,7 +50,10 @@ std::uint64_t WindowScanSink::yield(std::uint64_t wanted) {
         m_grantCap = std::min(m_grantCap * 2, m_positionsPerClock);
     }
     m_hitsInGrant = 0;
-    const std::uint64_t granted = std::min({wanted, m_positionsBeforeClock, m_grantCap});
+    std::uint64_t granted = std::min({wanted, m_positionsBeforeClock, m_grantCap});
+    if (granted < wanted && granted > GrantBlock) {
+        granted -= granted % GrantBlock;
+    }
     m_positionsBeforeClock -= granted;
     m_lastGrant = granted;
     return granted;

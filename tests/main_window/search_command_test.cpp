@@ -356,23 +356,25 @@ private slots:
         QTest::addColumn<int>("maxRows"); // 0: no limit
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("grants");
-        // A clock's worth of positions is 2^18 / L, at least 64; the first grant is 4096 at
+        // A clock's worth of positions is 2^21 / L, at least 64; the first grant is 4096 at
         // most, and doubles after each grant without hits until the clock's worth is used up.
+        // A grant that stops short of what was asked is whole blocks of 64 positions.
         QTest::newRow("grants-double-without-hits")
-            << 1 << 0 << "y y y y y y y y"
-            << "4096 8192 16384 32768 65536 131072 4096 262144";
+            << 1 << 0 << "y y y y y y y y y y y"
+            << "4096 8192 16384 32768 65536 131072 262144 524288 1048576 4096 2097152";
         QTest::newRow("never-more-than-asked") << 1 << 0 << "y100 y"
                                                << "100 8192";
         QTest::newRow("long-pattern-shorter-clock") << 1024 << 0 << "y y y"
-                                                    << "256 256 256";
+                                                    << "2048 2048 2048";
         QTest::newRow("longest-pattern-smallest-grant") << (1 << 20) << 0 << "y y"
                                                         << "64 64";
         // Hits shrink the next grant to what the clock's worth can compare and store at the
-        // density just seen: a hit at every position costs 1 + 256 positions each.
+        // density just seen: a hit at every position costs 1 + 256 positions each (2^21 / 257 =
+        // 8160, 8128 in whole blocks).
         QTest::newRow("every-position-a-hit") << 1 << 0 << "y h4096 y"
-                                              << "4096 1020";
+                                              << "4096 8128";
         QTest::newRow("one-hit-barely-shrinks") << 1 << 0 << "y h1 y"
-                                                << "4096 246723";
+                                                << "4096 1973760";
         QTest::newRow("dense-hits-never-below-64") << 64 << 0 << "y100 h100 y"
                                                    << "100 64";
         QTest::newRow("stop-answers-zero") << 1 << 0 << "y stop y"
