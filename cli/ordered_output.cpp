@@ -34,7 +34,7 @@ bool OrderedOutput::waitToStart(std::uint64_t number) {
     if (m_cancelledNow.load(std::memory_order_acquire)) {
         return false;
     }
-    if (number < m_headNow.load(std::memory_order_acquire) + m_maxAhead) {
+    if (number < m_head + m_maxAhead) {
         return true;
     }
     std::unique_lock lock(m_mutex);
@@ -227,7 +227,6 @@ void OrderedOutput::run(Writer& writer) {
                 }
             }
         }
-        m_headNow.store(m_head, std::memory_order_release);
         m_changed.notify_all();
         if (failure) {
             std::rethrow_exception(failure);

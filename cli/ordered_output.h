@@ -91,14 +91,15 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Slot> m_slots; // m_slots[0] is the head's
-    std::uint64_t m_head = 0;
+    // The head's number: changed by the writer alone, with the lock held; read without the lock
+    // by a searcher that asks whether it may start.
+    std::atomic<std::uint64_t> m_head{0};
     std::uint64_t m_count = UINT64_MAX;
     std::size_t m_heldAfterHead = 0;
     std::optional<Failure> m_cancelReason; // set: the run is cancelled
     bool m_groupWritten = false;
     bool m_writerWaiting = false;
-    // m_head and whether the run is cancelled, for a look without the lock.
-    std::atomic<std::uint64_t> m_headNow{0};
+    // Whether the run is cancelled, for a look without the lock.
     std::atomic<bool> m_cancelledNow{false};
     std::uint64_t m_finishedSinceWake = 0;
 };
